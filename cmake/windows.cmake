@@ -1,0 +1,56 @@
+# Windows build with mingw-w64: the installer, its library, and the tests that CTest runs under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Every Windows program runs on a fresh Windows with nothing installed: no run-time DLLs.
+add_link_options(-static -static-libgcc -static-libstdc++)
+set(WINDOWS_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+set(WINDOWS_LIBRARIES user32 gdi32 advapi32 shell32 ole32 comctl32)
+
+add_library(installer_core STATIC ${ALL_LIB_SOURCES})
+project_options(installer_core)
+target_compile_definitions(installer_core PUBLIC ${WINDOWS_DEFINITIONS})
+target_link_libraries(installer_core PUBLIC ${WINDOWS_LIBRARIES})
+
+file(GLOB SETUP_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/res/*.rc)
+add_executable(setup WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES})
+project_options(setup)
+target_link_libraries(setup PRIVATE installer_core)
+
+# GoogleTest for Windows, compiled from Debian's googletest sources with the cross compiler.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Small Windows programs the tests start: a file holder, a window reader, a baseline copier.
+file(GLOB TEST_HELPER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers/*.cpp)
+set(TEST_HELPER_TARGETS "")
+foreach(src ${TEST_HELPER_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    project_options(${name})
+    target_link_libraries(${name} PRIVATE installer_core)
+    list(APPEND TEST_HELPER_TARGETS ${name})
+endforeach()
+
+# Shared code of the Windows tests (fixtures, the window driver).
+file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
+project_options(test_support)
+target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_support PUBLIC installer_core gtest)
+
+# One test program per folder under tests/win, one CTest test each.
+file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
+foreach(dir ${WIN_TEST_DIRS})
+    if(IS_DIRECTORY ${dir})
+        get_filename_component(name ${dir} NAME)
+        file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+        add_executable(win_${name}_tests ${sources})
+        project_options(win_${name}_tests)
+        target_link_libraries(win_${name}_tests PRIVATE test_support gtest gtest_main)
+        add_dependencies(win_${name}_tests setup dtpack ${TEST_HELPER_TARGETS})
+        add_test(NAME win_${name} COMMAND win_${name}_tests)
+        set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
+    endif()
+endforeach()

@@ -1,0 +1,25 @@
+// What the engine needs of the window, and nothing more: tests hand it a scripted stand-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IExtractHost {
+public:
+    virtual ~IExtractHost() = default;
+    virtual void SetFileNameCaption(const std::string& caption) = 0;  // LabelFileName
+    virtual void SetGaugePosition(std::int32_t position) = 0;         // ProgressBar
+    virtual void ProcessMessages() = 0;
+    virtual bool Paused() const = 0;
+    // The question about a target that cannot be written (AskUser in the program).
+    virtual int AskUser(const std::string& text, unsigned buttons) = 0;
+};
+
+class IRunHost : public IExtractHost {
+public:
+    virtual std::string InstallPathText() const = 0;  // EInstallPath
+    virtual void SetGaugeMaximum(std::int32_t maximum) = 0;
+    virtual void ShowGauge() = 0;
+    virtual bool Aborted() const = 0;
+    virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+};

@@ -1,0 +1,4 @@
+#include "global/globals.h"
+
+std::string SourceDir;
+std::string InstallDir;

@@ -1,0 +1,49 @@
+// Every text the user sees, once, exactly as shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace texts {
+
+inline constexpr std::string_view kAppTitle = "Установка обновлений";
+inline constexpr std::string_view kErrorCaption = "Ошибка";
+inline constexpr std::string_view kConfirmTitle = "Подтверждение";
+
+// Captions of the confirmation dialog's buttons, in the order of the button kinds.
+inline constexpr std::string_view kButtonYes = "&Да";
+inline constexpr std::string_view kButtonNo = "&Нет";
+inline constexpr std::string_view kButtonOk = "OK";
+inline constexpr std::string_view kButtonCancel = "Отмена";
+inline constexpr std::string_view kButtonAbort = "&Отказ";
+inline constexpr std::string_view kButtonRetry = "&Повтор";
+inline constexpr std::string_view kButtonIgnore = "&Игнор";
+
+// Extraction.
+inline std::string ArchiveReadError(const std::string& archive) {
+    return "Ошибка чтения архива: \"" + archive + "\".";
+}
+inline std::string ArchiveEntryReadError(const std::string& archive, const std::string& target) {
+    return "Ошибка чтения архива: \"" + archive + "\", \"" + target + "\".";
+}
+inline std::string ArchiveFormatError(const std::string& archive) {
+    return "Ошибка в формате архива: \"" + archive + "\".";
+}
+inline std::string FolderCreateError(const std::string& folder) {
+    return "Ошибка создания директории: \"" + folder + "\".";
+}
+inline std::string FileWriteError(const std::string& target) {
+    return "Ошибка записи файла: \"" + target + "\".";
+}
+inline std::string FileLabel(const std::string& name) { return "Файл: " + name + "..."; }
+
+// Run control.
+inline constexpr std::string_view kProgramNotFound = "Не обнаружена программа в указанной папке. Продолжить?";
+inline constexpr std::string_view kInstallFolderError = "Ошибка создания директории.\rУкажите другое имя.";
+inline constexpr std::string_view kAbortQuestion = "Прервать установку программы?";
+
+// Platform messages (English, as the platform words them).
+inline std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
+inline std::string FailedToGetData(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+
+}  // namespace texts
