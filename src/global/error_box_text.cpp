@@ -1,0 +1,8 @@
+#include "global/error_box_text.h"
+
+std::string ApplicationErrorText(const std::string& message) {
+    // Compared as an unsigned byte: every byte of a Cyrillic letter in UTF-8 is above 127, as its
+    // single byte was in the Cyrillic code page, so such a message gets its full stop either way.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
