@@ -1,6 +1,6 @@
 #include "global/application_win.h"
 
-#include "global/error_box_text.h"
+#include "global/message_text.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 
