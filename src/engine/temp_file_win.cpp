@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <utility>
 
 #include "global/wide_win.h"
 
@@ -38,11 +39,24 @@ TTempFile::TTempFile(TTempFile&& other) noexcept
     other.committed_ = true;  // the moved-from owner removes nothing
 }
 
-TTempFile::~TTempFile() {
+TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        path_ = std::move(other.path_);
+        handle_ = std::move(other.handle_);
+        committed_ = std::exchange(other.committed_, true);
+    }
+    return *this;
+}
+
+TTempFile::~TTempFile() { Discard(); }
+
+void TTempFile::Discard() noexcept {
     handle_.Reset();
     if (!committed_) {
         SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path_.c_str());
+        committed_ = true;
     }
 }
 

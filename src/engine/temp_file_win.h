@@ -16,7 +16,7 @@ public:
     static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
 
     TTempFile(TTempFile&& other) noexcept;
-    TTempFile& operator=(TTempFile&&) = delete;
+    TTempFile& operator=(TTempFile&& other) noexcept;
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
     ~TTempFile();
@@ -33,6 +33,7 @@ public:
 
 private:
     TTempFile(std::wstring path, UniqueHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
+    void Discard() noexcept;
 
     std::wstring path_;
     UniqueHandle handle_;
