@@ -54,3 +54,6 @@ foreach(dir ${WIN_TEST_DIRS})
         set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
     endif()
 endforeach()
+
+# dtpack takes its arguments from the wide command line (wmain), so that Cyrillic ones survive.
+target_link_options(dtpack PRIVATE -municode)
