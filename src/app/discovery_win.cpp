@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -41,8 +42,10 @@ constexpr std::string_view kLocationValue = "InstallLocation";
 // The entry names the program's own subfolder; the proposal is the installation folder above it.
 constexpr std::string_view kProgramSubfolder = "\\VelmoraMap";
 
-std::string ModulePath() {
-    std::wstring buffer(MAX_PATH, L'\0');
+}  // namespace
+
+std::string ModuleFileName(std::size_t firstBufferSize) {
+    std::wstring buffer(std::max<std::size_t>(firstBufferSize, 1), L'\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(buffer.size());
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
@@ -55,6 +58,8 @@ std::string ModulePath() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace {
 
 // Applies the first uninstall entry whose name begins with the prefix to `result.InstallPath`,
 // which holds the proposal of the default and the probes. Only the reading of "InstallLocation"
@@ -88,7 +93,7 @@ std::string ModuleFolder(std::string_view modulePath) {
 
 TDiscovery DiscoverInstallation() {
     TDiscovery result;
-    result.SourceDir = ModuleFolder(ModulePath());
+    result.SourceDir = ModuleFolder(ModuleFileName());
 
     result.InstallPath = kDefaultFolder;
     for (const TProbe& probe : kProbes) {
