@@ -8,6 +8,7 @@
 
 #include "app/discovery_win.h"
 #include "fixtures.h"
+#include "global/test_hooks_win.h"
 
 namespace {
 
@@ -180,6 +181,25 @@ TEST_F(DiscoveryTest, EnumerationOrderIsByName) {
         if (name.rfind("VelmoraMap", 0) == 0) ours.push_back(name);
     }
     EXPECT_EQ(ours, (std::vector<std::string>{"VelmoraMap_A", "VelmoraMap_B", "VelmoraMap_C"}));
+}
+
+TEST_F(DiscoveryTest, ValueThatGrowsWhileReadIsAnError) {
+    TTempTree tree;
+    tree.AddFile(kProbeFiles[1]);
+    TTempUninstallEntries entries;
+    entries.AddEntry("VelmoraMap");
+    entries.SetValue("VelmoraMap", "InstallLocation", StringValue(L"D:\\A"));
+    test_hooks::BetweenSizeAndRead = [&] {
+        entries.SetValue("VelmoraMap", "InstallLocation", StringValue(L"D:\\A much longer folder\\VelmoraMap"));
+    };
+    struct TResetHook {
+        ~TResetHook() { test_hooks::BetweenSizeAndRead = nullptr; }
+    } resetHook;
+
+    const TDiscovery found = DiscoverInstallation();
+
+    EXPECT_EQ(found.Error, "Failed to get data for 'InstallLocation'");
+    EXPECT_EQ(found.InstallPath, "C:\\Program Files\\Velmora");
 }
 
 TEST_F(DiscoveryTest, CreatesNoUninstallKey) {
