@@ -6,7 +6,9 @@
 //     SourceDir = found.SourceDir;
 //     EInstallPath.SetText(found.InstallPath);
 //     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
-//     Installing = Paused = Aborted = false;   // in this order, also after an error
+//     Installing = false;   // these three in this order, also after an error
+//     Paused = false;
+//     Aborted = false;
 #pragma once
 
 #include <cstddef>
