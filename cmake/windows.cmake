@@ -54,3 +54,9 @@ foreach(dir ${WIN_TEST_DIRS})
         set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
     endif()
 endforeach()
+
+# dtpack is defined before this file runs, so the static run-time and the output folder above do
+# not reach it by themselves. It takes its arguments from the wide command line (wmain, -municode),
+# so that Cyrillic ones survive.
+target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
