@@ -65,5 +65,7 @@ inline constexpr std::string_view kChooseFolderPrompt = "Выберите дир
 // Platform messages (English, as the platform words them).
 inline std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 inline std::string FailedToGetData(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+// An escaped error that carries no message of its own.
+inline constexpr std::string_view kUnknownError = "Unknown error";
 
 }  // namespace texts
