@@ -1,0 +1,59 @@
+#include "global/shell_folders_win.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "global/folders_win.h"
+#include "global/globals.h"
+#include "global/registry_win.h"
+#include "global/text.h"
+
+namespace {
+
+constexpr std::string_view kShellFoldersKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+// The machine-wide values carry this prefix before the folder's name.
+constexpr std::string_view kCommonPrefix = "Common ";
+
+// Where the shell folders lie when the registry names none. Fonts is not here: it follows the
+// Windows folder.
+struct TBuiltInFolder {
+    std::string_view Name;
+    std::string_view Path;
+};
+constexpr TBuiltInFolder kBuiltInFolders[] = {
+    {"Programs", "C:\\Documents and Settings\\All Users\\Главное меню\\Программы"},
+    {"Desktop", "C:\\Documents and Settings\\All Users\\Рабочий стол"},
+    {"AppData", "C:\\Documents and Settings\\All Users\\Application Data"},
+};
+
+std::string ReadShellFolderValue(HKEY root, const std::string& valueName) {
+    RegKey key;
+    if (!OpenRegistryKey(root, std::string(kShellFoldersKey), key)) return {};
+    return ReadRegistryText(key.Get(), valueName);
+}
+
+std::string BuiltInFolder(const std::string& name) {
+    for (const auto& folder : kBuiltInFolders)
+        if (name == folder.Name) return std::string(folder.Path);
+    if (name == "Fonts") return GetWindowsDir() + "\\Fonts";
+    return {};
+}
+
+}  // namespace
+
+std::string GetShellFolder(const std::string& name) {
+    std::string path = ReadShellFolderValue(HKEY_CURRENT_USER, name);
+    if (path.empty()) path = ReadShellFolderValue(HKEY_LOCAL_MACHINE, std::string(kCommonPrefix) + name);
+    if (path.empty()) path = BuiltInFolder(name);
+    return path;
+}
+
+std::string ExpandPathMacros(const std::string& path) {
+    // Each step searches what the earlier ones inserted; every folder is asked for on every call,
+    // so a broken fonts value fails every expansion, not only those that name it.
+    std::string result = ReplaceAll(path, "%InstallDir%", InstallDir);
+    result = ReplaceAll(result, "%WinDir%", GetWindowsDir());
+    result = ReplaceAll(result, "%Fonts%", GetShellFolder("Fonts"));
+    return ReplaceAll(result, "%System32%", GetSystemDir());
+}
