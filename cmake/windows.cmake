@@ -54,3 +54,6 @@ foreach(dir ${WIN_TEST_DIRS})
         set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
     endif()
 endforeach()
+
+# The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
+add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
