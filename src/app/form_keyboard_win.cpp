@@ -20,10 +20,17 @@ bool TFormMain::FilterMessage(MSG& message) {
     const auto key = static_cast<UINT>(message.wParam);
     if (message.message == WM_SYSKEYDOWN && key == VK_F4 && AltDown(message)) {
         // Alt+F4 is the cancel command of the shown page, never the system's close.
+        altF4Seen_ = true;
         BCancelClick();
         return true;
     }
     if (message.message == WM_SYSKEYUP && key == VK_F4) return true;
+    // The system never saw the F4 between Alt down and up: it would take the Alt alone as the
+    // menu key and open the system menu.
+    if ((message.message == WM_SYSKEYUP || message.message == WM_KEYUP) && key == VK_MENU && altF4Seen_) {
+        altF4Seen_ = false;
+        return true;
+    }
     // Esc does nothing anywhere, not even in the edit field.
     if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP) && key == VK_ESCAPE) return true;
     if (message.message == WM_CHAR && key == 27) return true;

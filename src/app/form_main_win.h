@@ -128,6 +128,7 @@ private:
     WNDPROC browseButtonProc_ = nullptr;
     bool editClicked_ = false;
     bool browseClicking_ = false;
+    bool altF4Seen_ = false;
     HWND focusBeforeBrowseClick_ = nullptr;
 };
 

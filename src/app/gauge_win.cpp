@@ -115,6 +115,14 @@ LRESULT CALLBACK TGauge::WindowProc(HWND window, UINT message, WPARAM wParam, LP
             return 0;
         }
         break;
+    case WM_PRINTCLIENT:
+        if (gauge) {
+            RECT client{};
+            GetClientRect(window, &client);
+            gauge->Paint(reinterpret_cast<HDC>(wParam), client);
+            return 0;
+        }
+        break;
     case WM_GETFONT:
         return gauge ? reinterpret_cast<LRESULT>(gauge->font_) : 0;
     default:
