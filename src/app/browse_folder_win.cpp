@@ -52,7 +52,9 @@ void TFormMain::BBrowsePathClick() {
 
     UniquePidl chosen;
     {
-        TDisabledWindows disabled;
+        // The chooser disables its owner itself and enables it again before it closes, so that
+        // the activation comes back to the owner; the program's other windows are disabled here.
+        TDisabledWindows disabled(Handle);
         QuietErrorMode quiet;
         chosen.reset(SHBrowseForFolderW(&browse));
     }
