@@ -50,9 +50,9 @@ std::string ReadRegistryText(HKEY key, const std::string& valueName) {
         return {};
     if (test_hooks::BetweenSizeAndRead) test_hooks::BetweenSizeAndRead();
 
-    // One character more than the data can fill, zeroed, and an odd last byte rounded up: the
-    // text is cut from what the read reports, never from beyond it.
-    std::wstring buffer(size / sizeof(wchar_t) + 2, L'\0');
+    // Room for every byte, an odd last one included; the text is cut from the whole characters the
+    // read reports, never from beyond them, so data without a NUL is safe too.
+    std::wstring buffer((size + 1) / sizeof(wchar_t), L'\0');
     DWORD type = REG_NONE;
     DWORD read = size;
     if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &read) !=

@@ -36,6 +36,8 @@ inline std::string FileWriteError(const std::string& target) {
     return "Ошибка записи файла: \"" + target + "\".";
 }
 inline std::string FileLabel(const std::string& name) { return "Файл: " + name + "..."; }
+// An exception that carries no message of its own.
+inline constexpr std::string_view kUnknownException = "Unknown exception.";
 
 // Run control.
 inline constexpr std::string_view kProgramNotFound = "Не обнаружена программа в указанной папке. Продолжить?";

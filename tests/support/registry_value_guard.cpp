@@ -11,6 +11,18 @@ void Check(LSTATUS status, const char* what) {
     if (status != ERROR_SUCCESS) RaiseWinError(what, static_cast<std::uint32_t>(status));
 }
 
+std::wstring StoredName(HKEY key, const std::wstring& name) {
+    wchar_t stored[16384];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 16384;
+        if (RegEnumValueW(key, index, stored, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return name;
+        if (CompareStringOrdinal(stored, static_cast<int>(length), name.c_str(), static_cast<int>(name.size()),
+                                 TRUE) == CSTR_EQUAL)
+            return std::wstring(stored, length);
+    }
+}
+
 }  // namespace
 
 RegistryValueGuard::RegistryValueGuard(HKEY root, const std::string& subkey, const std::string& name)
@@ -19,6 +31,8 @@ RegistryValueGuard::RegistryValueGuard(HKEY root, const std::string& subkey, con
     Check(RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, kAccess, nullptr, &key_, &disposition),
           "RegCreateKeyExW");
     createdKey_ = disposition == REG_CREATED_NEW_KEY;
+    // Value names ignore case: what was there comes back under the name it was stored with.
+    name_ = StoredName(key_, name_);
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key_, name_.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {

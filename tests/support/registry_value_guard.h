@@ -10,6 +10,7 @@
 class RegistryValueGuard {
 public:
     // `subkey` without leading backslash; the key is created when missing and removed again.
+    // Value names ignore case, as the registry compares them.
     RegistryValueGuard(HKEY root, const std::string& subkey, const std::string& name);
     RegistryValueGuard(const RegistryValueGuard&) = delete;
     RegistryValueGuard& operator=(const RegistryValueGuard&) = delete;

@@ -59,8 +59,10 @@ TEST(ShellFolder, MachineValueWhenTheUsersIsEmptyOrAbsent) {
 }
 
 TEST(ShellFolder, BuiltInTableWhenTheRegistryNamesNone) {
+    // The registry ignores the case of value names, so with Fonts gone "fonts" finds none either
+    // and only the table decides, byte-exact.
     ShellFolderValues fonts("Fonts"), programs("Programs"), desktop("Desktop"), appData("AppData"),
-        startup("Startup"), lower("fonts");
+        startup("Startup");
     EXPECT_EQ(GetShellFolder("Fonts"), GetWindowsDir() + "\\Fonts");
     EXPECT_EQ(GetShellFolder("Programs"), "C:\\Documents and Settings\\All Users\\Главное меню\\Программы");
     EXPECT_EQ(GetShellFolder("Desktop"), "C:\\Documents and Settings\\All Users\\Рабочий стол");

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds everything, packs the demo update under examples/ and runs setup.exe beside it under Wine
+# (on Windows, run build/bin/setup.exe directly). With a display, you drive the wizard yourself.
+# Without one (or with HEADLESS=1) it runs on a private Xvfb display, walks through the wizard with
+# real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+source scripts/wine-session.sh
+ensure_deps
+
+jobs=$(nproc)
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/native -j"$jobs"
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/win -j"$jobs" --target setup dtpack
+
+demo=$PWD/build/demo
+rm -rf "$demo"
+mkdir -p "$demo/app"
+cp build/win/bin/setup.exe "$demo/app/"
+# A payload large enough for the progress page to be seen.
+mkdir -p "$demo/payload/Data"
+head -c $((192 * 1024 * 1024)) /dev/urandom >"$demo/payload/Data/demo-payload.bin"
+scripts/pack-demo.sh build/native/dtpack "$demo/app" --tree "$demo/payload" --prefix '%InstallDir%'
+
+headless=${HEADLESS:-}
+[ -z "${DISPLAY:-}" ] && headless=1
+
+if [ -z "$headless" ]; then
+    # Your own display: a prefix of the demo's own in which the program looks installed.
+    export WINEPREFIX="$demo/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
+    touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
+    wine "$demo/app/setup.exe"
+    echo "setup.exe ended with status $?"
+    find "$WINEPREFIX/drive_c/Program Files/Korlund" -type f | sort
+    exit 0
+fi
+
+trap wine_session_stop EXIT
+wine_session_start
+mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
+touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
+
+shot() { import -window root "$demo/$1.png"; echo "screenshot: build/demo/$1.png"; }
+desktop_focus() {
+    local id
+    id=$(xdotool search --name 'Wine desktop' | head -n1)
+    [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
+}
+key() { desktop_focus; xdotool key --delay 80 "$@"; }
+
+(cd "$demo/app" && wine setup.exe >"$demo/setup.log" 2>&1; echo $? >"$demo/setup.status") &
+for _ in $(seq 1 100); do
+    xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break
+    sleep 0.2
+done
+sleep 3
+shot 1-welcome
+key Return            # "Далее": the settings page, the focus in the path field
+sleep 1.5
+shot 2-settings
+key Return            # Enter in the path field presses "Начать"
+sleep 0.8
+shot 3-progress
+for _ in $(seq 1 150); do
+    [ -f "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/Data/demo-payload.bin" ] && break
+    sleep 0.2
+done
+sleep 3
+shot 4-finish
+key Return            # "Закрыть"
+for _ in $(seq 1 50); do
+    [ -f "$demo/setup.status" ] && break
+    sleep 0.2
+done
+echo "setup.exe ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+echo "files installed:"
+(cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/app/setup.exe" -type f | sort)

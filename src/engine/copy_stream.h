@@ -1,0 +1,35 @@
+// Copying a known number of bytes from a source to a sink through one bounded buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "engine/archive_table.h"
+
+// Where copied bytes go. Write returns false unless every byte was written (a full disk).
+class IByteSink {
+public:
+    virtual ~IByteSink() = default;
+    virtual bool Write(const void* data, std::size_t size) = 0;
+};
+
+inline constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+
+// Lets the caller keep a window responsive during a long copy: OnTick runs with the bytes copied
+// so far whenever IntervalMs have passed on Clock since the copy began or the last tick.
+struct TCopyPacing {
+    std::function<std::uint64_t()> Clock;  // milliseconds; no ticks when empty
+    std::uint64_t IntervalMs = 100;
+    std::function<void(std::int64_t copied)> OnTick;
+};
+
+enum class TCopyResult {
+    Done,
+    ReadFailed,   // the source delivered fewer bytes than asked
+    WriteFailed,  // the sink refused or cut short a write
+};
+
+TCopyResult CopyStream(IByteSource& from, IByteSink& to, std::int64_t length, std::span<char> buffer,
+                       const TCopyPacing& pacing = {});

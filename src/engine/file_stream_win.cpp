@@ -1,0 +1,59 @@
+#include "engine/file_stream_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ReadFile and WriteFile count in 32 bits.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+}  // namespace
+
+TFileByteSource::TFileByteSource(HANDLE file, std::size_t bufferSize) : file_(file), buffer_(bufferSize) {}
+
+std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
+    std::size_t delivered = 0;
+    while (delivered < size) {
+        DWORD got = 0;
+        const auto ask = static_cast<DWORD>(std::min(size - delivered, kMaxTransfer));
+        if (!ReadFile(file_, buffer + delivered, ask, &got, nullptr) || got == 0) break;
+        delivered += got;
+    }
+    return delivered;
+}
+
+std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t delivered = std::min(size, end_ - begin_);
+    std::memcpy(out, buffer_.data() + begin_, delivered);
+    begin_ += delivered;
+    if (delivered == size) return delivered;
+    if (size - delivered >= buffer_.size()) return delivered + ReadFromFile(out + delivered, size - delivered);
+    begin_ = 0;
+    end_ = ReadFromFile(buffer_.data(), buffer_.size());
+    const std::size_t more = std::min(size - delivered, end_);
+    std::memcpy(out + delivered, buffer_.data(), more);
+    begin_ = more;
+    return delivered + more;
+}
+
+bool TFileByteSource::Seek(std::int64_t position) {
+    begin_ = end_ = 0;
+    if (position < 0) return false;
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool TFileByteSink::Write(const void* data, std::size_t size) {
+    const auto* in = static_cast<const char*>(data);
+    std::size_t written = 0;
+    while (written < size) {
+        DWORD put = 0;
+        const auto ask = static_cast<DWORD>(std::min(size - written, kMaxTransfer));
+        if (!WriteFile(file_, in + written, ask, &put, nullptr) || put == 0) return false;
+        written += put;
+    }
+    return true;
+}

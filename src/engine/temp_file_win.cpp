@@ -1,0 +1,74 @@
+#include "engine/temp_file_win.h"
+
+#include <atomic>
+#include <cwchar>
+#include <utility>
+
+#include "global/wide_win.h"
+
+namespace {
+
+std::wstring Suffix(unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const unsigned long long mix =
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
+        (static_cast<unsigned long long>(counter++) << 16) ^ attempt;
+    wchar_t text[24];
+    std::swprintf(text, sizeof text / sizeof text[0], L"%08llx", mix & 0xFFFFFFFFull);
+    return text;
+}
+
+}  // namespace
+
+std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, const std::string& name) {
+    const std::wstring stem = Widen(folder) + L"\\~" + Widen(name) + L".";
+    // A name already taken (another run, a left-over) is passed over; any other refusal ends it.
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        std::wstring path = stem + Suffix(attempt) + L".tmp";
+        UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (handle) return TTempFile(std::move(path), std::move(handle));
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TTempFile::TTempFile(TTempFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::move(other.handle_)), committed_(other.committed_) {
+    other.committed_ = true;  // the moved-from owner removes nothing
+}
+
+TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        path_ = std::move(other.path_);
+        handle_ = std::move(other.handle_);
+        committed_ = std::exchange(other.committed_, true);
+    }
+    return *this;
+}
+
+TTempFile::~TTempFile() { Discard(); }
+
+void TTempFile::Discard() noexcept {
+    handle_.Reset();
+    if (!committed_) {
+        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path_.c_str());
+        committed_ = true;
+    }
+}
+
+bool TTempFile::ReplaceTarget(const std::wstring& target) {
+    handle_.Reset();
+    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    committed_ = true;
+    return true;
+}
+
+bool TTempFile::ReopenForReading() {
+    handle_.Reset(CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(handle_);
+}

@@ -1,0 +1,41 @@
+// A file written beside its target under a hidden temporary name, which replaces the target only
+// when committed; otherwise its destructor removes it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "global/handles_win.h"
+
+class TTempFile {
+public:
+    // Creates "~<name>.<suffix>.tmp", hidden, open for reading and writing, in `folder`.
+    // Nothing when the folder does not let it be created (GetLastError tells why).
+    static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
+
+    TTempFile(TTempFile&& other) noexcept;
+    TTempFile& operator=(TTempFile&& other) noexcept;
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    ~TTempFile();
+
+    HANDLE Handle() const noexcept { return handle_.Get(); }
+    const std::wstring& Path() const noexcept { return path_; }
+
+    // Closes the file, gives it normal attributes and moves it over `target` (replacing it).
+    // False when the move is refused, for example while another program holds the target; the
+    // file then stays, closed, for another attempt or for copying from (ReopenForReading).
+    bool ReplaceTarget(const std::wstring& target);
+    // Opens the closed file again to read it from its start.
+    bool ReopenForReading();
+
+private:
+    TTempFile(std::wstring path, UniqueHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
+    void Discard() noexcept;
+
+    std::wstring path_;
+    UniqueHandle handle_;
+    bool committed_ = false;
+};

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive_bytes.h"
+#include "dtpack/archive_inspect.h"
+#include "dtpack/cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) names.push_back(item.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Outcome {
+    int Status;
+    std::string Out, Err;
+};
+
+class Dtpack : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("dtpack_test_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+    std::string P(const std::string& name) const { return Path(name).string(); }
+
+    Outcome Dt(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = dtpack::RunDtpack(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(Dtpack, WritesTheSmallestArchiveByteForByte) {
+    WriteAll(Path("a.txt"), "abc");
+    const Outcome run = Dt({"create", P("one.dt"), "%InstallDir%\\a.txt=" + P("a.txt")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string expected = std::string("\x01\x00\x00\x00" "\x00\x00\x00\x00", 8) + "%InstallDir%\\a.txt" +
+                                 std::string("\x00" "\x1F\x00\x00\x00" "\x03\x00\x00\x00", 9) + "abc";
+    ASSERT_EQ(expected.size(), 38u);
+    EXPECT_EQ(ReadAll(Path("one.dt")), expected);
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"a.txt", "one.dt"}));
+}
+
+TEST_F(Dtpack, StoresIdenticalContentsOnce) {
+    WriteAll(Path("x/one.txt"), "same bytes");
+    WriteAll(Path("y/two.txt"), "same bytes");
+    WriteAll(Path("z/other.txt"), "diff bytes");  // same size, other bytes: its own block
+    const Outcome run = Dt({"create", P("d.dt"), "%InstallDir%\\one.txt=" + P("x/one.txt"),
+                        "%WinDir%\\other.txt=" + P("z/other.txt"), "%Fonts%\\two.txt=" + P("y/two.txt")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("3 entries, 2 data blocks"), std::string::npos) << run.Out;
+
+    const dtpack::TInspection inspection = dtpack::InspectArchive(Path("d.dt"));
+    EXPECT_TRUE(inspection.Problems.empty());
+    const auto& items = inspection.Table.Items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Offset, items[2].Offset);
+    EXPECT_NE(items[0].Offset, items[1].Offset);
+    const std::string archive = ReadAll(Path("d.dt"));
+    EXPECT_EQ(archive.size(), static_cast<std::size_t>(items[1].Offset) + 4 + 10);
+    EXPECT_EQ(archive.substr(items[0].Offset, 14), BlockBytes("same bytes"));
+    EXPECT_EQ(archive.substr(items[1].Offset, 14), BlockBytes("diff bytes"));
+}
+
+TEST_F(Dtpack, PacksTreesUnderTheirPrefixInSortedOrder) {
+    WriteAll(Path("app/b.txt"), "b");
+    WriteAll(Path("app/Data/Sub/deep.bin"), "deep");
+    WriteAll(Path("app/Справка.txt"), "ru");
+    WriteAll(Path("app/a.txt"), "a");
+    WriteAll(Path("fonts/demo.fon"), "f");
+    WriteAll(Path("readme.txt"), "r");
+    const Outcome run = Dt({"create", P("t.dt"), "--tree", P("app"), "--prefix", "%InstallDir%\\", "%WinDir%\\readme.txt=" + P("readme.txt"),
+                        "--tree", P("fonts"), "--prefix", "%Fonts%"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Outcome list = Dt({"list", P("t.dt")});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    std::vector<std::string> paths;
+    std::istringstream lines(list.Out);
+    for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(paths, (std::vector<std::string>{"%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\a.txt",
+                                               "%InstallDir%\\b.txt", "%InstallDir%\\Справка.txt",
+                                               "%WinDir%\\readme.txt", "%Fonts%\\demo.fon"}));
+    // The Cyrillic name is stored in Windows-1251, not UTF-8.
+    EXPECT_NE(ReadAll(Path("t.dt")).find("%InstallDir%\\\xD1\xEF\xF0\xE0\xE2\xEA\xE0.txt"), std::string::npos);
+}
+
+TEST_F(Dtpack, ListShowsPathOffsetAndLength) {
+    WriteAll(Path("a.txt"), "abc");
+    ASSERT_EQ(Dt({"create", P("one.dt"), "%InstallDir%\\Ёлка.txt=" + P("a.txt")}).Status, 0);
+    const Outcome list = Dt({"list", P("one.dt")});
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_EQ(list.Out, "%InstallDir%\\Ёлка.txt\t34\t3\n");
+    EXPECT_EQ(list.Err, "");
+    const Outcome check = Dt({"check", P("one.dt")});
+    EXPECT_EQ(check.Status, 0);
+    EXPECT_NE(check.Out.find("sound, 1 entries, 41 bytes"), std::string::npos) << check.Out;
+}
+
+TEST_F(Dtpack, RefusalsLeaveNothingUnderTheArchiveName) {
+    WriteAll(Path("in/a.txt"), "abc");
+    const std::string a = P("in/a.txt");
+    std::vector<std::string> tooMany = {"create", P("out.dt")};
+    for (int i = 0; i <= 1024; ++i) tooMany.push_back("%InstallDir%\\f" + std::to_string(i) + "=" + a);
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {{"create", P("out.dt"), "%InstallDir%\\café.txt=" + a}, "Windows-1251 cannot encode"},
+        {{"create", P("out.dt"), "%InstallDir%\\caf\xC3=" + a}, "Windows-1251 cannot encode"},
+        {{"create", P("out.dt"), "a.txt=" + a}, "has no folder part"},
+        {{"create", P("out.dt"), "\\a.txt=" + a}, "has no folder part"},
+        {{"create", P("out.dt"), "%InstallDir%\\=" + a}, "empty file name"},
+        {{"create", P("out.dt")}, "no entries"},
+        {{"create", P("out.dt"), "--tree", P("in/none"), "--prefix", "%InstallDir%"}, "is not a folder"},
+        {{"create", P("out.dt"), "--tree", P("in"), "--prefix", "\\"}, "names no folder"},
+        {{"create", P("out.dt"), "%InstallDir%\\a.txt=" + a, "%InstallDir%\\b.txt=" + P("in/missing.txt")}, "missing.txt"},
+        {tooMany, "at most 1024"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Dt(c.Args);
+        EXPECT_EQ(run.Status, 1) << c.Reason;
+        EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("No archive was written."), std::string::npos) << run.Err;
+        EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"in", "in/a.txt"})) << c.Reason;
+    }
+}
+
+TEST_F(Dtpack, ARefusalKeepsAnOlderArchiveAndSuccessReplacesIt) {
+    WriteAll(Path("a.txt"), "abc");
+    WriteAll(Path("out.dt"), "older archive");
+    EXPECT_EQ(Dt({"create", P("out.dt"), "a.txt=" + P("a.txt")}).Status, 1);
+    EXPECT_EQ(ReadAll(Path("out.dt")), "older archive");
+    EXPECT_EQ(Dt({"create", P("out.dt"), "%InstallDir%\\a.txt=" + P("a.txt")}).Status, 0);
+    EXPECT_EQ(ReadAll(Path("out.dt")).size(), 38u);
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"a.txt", "out.dt"}));
+}
+
+TEST_F(Dtpack, RefusesDataBeyondTwoGibibytesWithoutReadingIt) {
+    // Sparse, and sized so that its block would end at 2^31, one byte past the last position a
+    // signed 32-bit value holds: the count and the table take 33 bytes, the length 4.
+    const fs::path big = Path("big.bin");
+    std::ofstream(big).close();
+    fs::resize_file(big, (std::uintmax_t{1} << 31) - 33 - 4);
+    const Outcome run = Dt({"create", P("big.dt"), "%InstallDir%\\big.bin=" + big.string()});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("larger than 2 GiB"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Path("big.dt")));
+}
+
+TEST_F(Dtpack, CheckAndListSayWhatIsWrong) {
+    const std::string path = "%InstallDir%\\a.txt";
+    struct Case {
+        std::string Name, Bytes, Problem;
+    };
+    const Case cases[] = {
+        {"empty", "", "the archive is empty"},
+        {"count cut", "\x01\x00", "entry count is cut short"},
+        {"count 0", Int32Bytes(0) + EntryBytes(path, 31) + BlockBytes("abc"), "entry count 0 is outside 1..1024"},
+        {"count 1025", Int32Bytes(1025) + EntryBytes(path, 31) + BlockBytes("abc"), "entry count 1025 is outside 1..1024"},
+        {"count -1", Int32Bytes(-1) + EntryBytes(path, 31) + BlockBytes("abc"), "entry count -1 is outside 1..1024"},
+        {"cut in path", Int32Bytes(2) + EntryBytes(path, 58) + Int32Bytes(0) + "%Inst",
+         "the table ends after 1 of 2 entries: the installer keeps entries 1 to 1"},
+        {"cut before first", Int32Bytes(2) + Int32Bytes(0) + "%Inst", "the table ends before its first entry of 2"},
+        {"offset beyond", Int32Bytes(1) + EntryBytes(path, 500) + BlockBytes("abc"),
+         "entry 1 \"%InstallDir%\\a.txt\": offset 500 lies beyond the end of the archive"},
+        {"offset negative", Int32Bytes(1) + EntryBytes(path, -3) + BlockBytes("abc"), "offset -3 is negative"},
+        {"length cut", Int32Bytes(1) + EntryBytes(path, 31) + "\x03\x00", "the data length at offset 31 runs past the end"},
+        {"length negative", Int32Bytes(1) + EntryBytes(path, 31) + Int32Bytes(-2) + "abc", "data length -2 is negative"},
+        {"data cut", Int32Bytes(1) + EntryBytes(path, 31) + Int32Bytes(4) + "abc",
+         "data of 4 bytes at offset 31 runs past the end"},
+        {"no folder", Int32Bytes(1) + EntryBytes("\\a.txt", 19) + BlockBytes("abc"), "has no folder part"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("bad.dt"), c.Bytes);
+        const Outcome check = Dt({"check", P("bad.dt")});
+        EXPECT_EQ(check.Status, 1) << c.Name;
+        EXPECT_NE(check.Out.find(c.Problem), std::string::npos) << c.Name << ": " << check.Out;
+        const Outcome list = Dt({"list", P("bad.dt")});
+        EXPECT_EQ(list.Status, 1) << c.Name;
+        EXPECT_NE(list.Err.find(c.Problem), std::string::npos) << c.Name << ": " << list.Err;
+    }
+}
+
+TEST_F(Dtpack, ListShowsTheEntriesOfATableCutShort) {
+    WriteAll(Path("cut.dt"), Int32Bytes(3) + EntryBytes("%WinDir%\\a.txt", 100) + EntryBytes("%Fonts%\\b.fon", 100) + "\x00\x00");
+    const Outcome list = Dt({"list", P("cut.dt")});
+    EXPECT_EQ(list.Status, 1);
+    EXPECT_EQ(list.Out, "%WinDir%\\a.txt\t100\t-\n%Fonts%\\b.fon\t100\t-\n");
+}
+
+TEST_F(Dtpack, WrongArgumentsExitWithTwo) {
+    const std::vector<std::string> cases[] = {
+        {}, {"pack"}, {"create"}, {"create", P("o.dt"), "--bogus"}, {"create", P("o.dt"), "nofile"},
+        {"create", P("o.dt"), "--tree", P("x")}, {"create", P("o.dt"), "--tree", P("x"), "--prefixes", "p"},
+        {"create", P("o.dt"), "--prefix", "p"}, {"list"}, {"list", "a.dt", "b.dt"}, {"check", "--all", "a.dt"},
+    };
+    for (const auto& args : cases) {
+        const Outcome run = Dt(args);
+        EXPECT_EQ(run.Status, 2) << testing::PrintToString(args);
+        EXPECT_FALSE(run.Err.empty());
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(Path("o.dt")));
+}
+
+TEST_F(Dtpack, EveryCommandHasHelp) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, "Usage: dtpack COMMAND"},
+        {{"create", "--help"}, "Usage: dtpack create OUT.dt"},
+        {{"list", "--help"}, "Usage: dtpack list A.dt"},
+        {{"check", "--help"}, "Usage: dtpack check A.dt"},
+    };
+    for (const auto& [args, start] : cases) {
+        const Outcome run = Dt(args);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out.rfind(start, 0), 0u) << run.Out;
+    }
+}
+
+// The built program itself: its main passes the arguments and the exit status through.
+TEST_F(Dtpack, TheProgramRunsFromTheCommandLine) {
+    WriteAll(Path("a.txt"), "abc");
+    const auto shell = [&](const std::string& args) {
+        const std::string command = std::string("'") + DTPACK_PATH + "' " + args + " >'" + P("out.log") + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(shell("create '" + P("p.dt") + "' '%InstallDir%\\Справка.txt=" + P("a.txt") + "'"), 0);
+    EXPECT_EQ(ReadAll(Path("p.dt")).size(), 44u);
+    EXPECT_EQ(shell("list '" + P("p.dt") + "'"), 0);
+    EXPECT_EQ(ReadAll(Path("out.log")), "%InstallDir%\\Справка.txt\t37\t3\n");
+    EXPECT_EQ(shell("check --frobnicate"), 2);
+    EXPECT_NE(ReadAll(Path("out.log")).find("unknown option \"--frobnicate\""), std::string::npos);
+}

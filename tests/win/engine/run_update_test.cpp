@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "engine/byte_counts.h"
+#include "engine/run_update_win.h"
+#include "global/globals.h"
+#include "global/wide_win.h"
+#include "global/texts.h"
+#include "held_file.h"
+#include "scripted_host.h"
+#include "support/archive_bytes.h"
+#include "test_files.h"
+
+namespace {
+
+class RunUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryW(Widen(source).c_str(), nullptr);
+        CreateDirectoryW(Widen(install).c_str(), nullptr);
+        SourceDir = source;
+        host.InstallPath = install;
+        // What "%InstallDir%" stood for while each entry was begun.
+        host.OnCaption = [this](const std::string& caption) { installDirs.emplace_back(caption, InstallDir); };
+    }
+    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+
+    std::string Map() const { return source + "\\UpdatesMap.dt"; }
+    std::string Work() const { return source + "\\UpdatesWork.dt"; }
+    std::int32_t Put(const std::string& path, const TArchiveBytes& bytes) {
+        WriteBytes(path, bytes.Bytes());
+        return static_cast<std::int32_t>(bytes.Size());
+    }
+
+    TTestFolder folder;
+    std::string source = folder / "source";
+    std::string install = folder / "install";
+    TScriptedHost host;
+    std::vector<std::pair<std::string, std::string>> installDirs;
+};
+
+TEST_F(RunUpdateTest, BothArchivesAreExtractedMapFirst) {
+    const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
+    const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+
+    EXPECT_TRUE(RunUpdate(host));
+
+    EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
+                               {"Файл: map.txt...", install + "\\VelmoraMap"},
+                               {"Файл: work.txt...", install + "\\VelmoraWork"}}));
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work");
+    EXPECT_TRUE(host.GaugeVisible);
+    EXPECT_EQ(TotalBytes, mapSize + workSize);
+    EXPECT_EQ(host.GaugeMaximum, mapSize + workSize);
+    EXPECT_EQ(host.GaugePosition, mapSize + workSize);
+    EXPECT_EQ(DoneBytes, 7);
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+}
+
+TEST_F(RunUpdateTest, OnlyWork) {
+    const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_EQ(TotalBytes, workSize);
+    EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
+                               {"Файл: work.txt...", install + "\\VelmoraWork"}}));
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraMap"));
+    EXPECT_EQ(host.GaugePosition, workSize);
+}
+
+TEST_F(RunUpdateTest, OnlyMap) {
+    const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
+    EXPECT_EQ(host.GaugeMaximum, mapSize);
+    EXPECT_EQ(host.GaugePosition, mapSize);
+}
+
+TEST_F(RunUpdateTest, NeitherLeavesTheGaugeAlone) {
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_EQ(TotalBytes, 0);
+    EXPECT_EQ(host.GaugeMaximum, 100);
+    EXPECT_EQ(host.GaugePosition, 0);
+    EXPECT_TRUE(host.GaugeVisible);
+    EXPECT_TRUE(host.Captions.empty());
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(host.ProcessCalls, 0);
+}
+
+TEST_F(RunUpdateTest, TrailingBackslashesAreRemovedBeforeTheSubfolder) {
+    host.InstallPath = install + "\\\\\\";
+    Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
+    Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+    EXPECT_TRUE(RunUpdate(host));
+    ASSERT_EQ(installDirs.size(), 2u);
+    EXPECT_EQ(installDirs[0].second, install + "\\VelmoraMap");
+    EXPECT_EQ(installDirs[1].second, install + "\\VelmoraWork");
+}
+
+TEST_F(RunUpdateTest, InstallationPathIsReadAgainForTheSecondArchive) {
+    const std::string other = folder / "other";
+    CreateDirectoryW(Widen(other).c_str(), nullptr);
+    Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
+    Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+    host.OnProcessMessages = [&](int) { host.InstallPath = other + "\\"; };
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
+    EXPECT_EQ(ReadBytes(other + "\\VelmoraWork\\work.txt"), "work");
+}
+
+TEST_F(RunUpdateTest, FailureInTheFirstArchiveStopsTheRunAndIsShownOnce) {
+    TArchiveBytes badMap;
+    badMap.Int32(0);
+    Put(Map(), badMap);
+    Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+
+    EXPECT_FALSE(RunUpdate(host));
+
+    EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{
+                                   {"Ошибка", texts::ArchiveFormatError(Map())}}));
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+    EXPECT_EQ(host.GaugePosition, 0);
+}
+
+TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
+    const std::string map = install + "\\VelmoraMap";
+    CreateDirectoryW(Widen(map).c_str(), nullptr);
+    WriteBytes(map + "\\held.txt", "old");
+    THeldFile holder(map + "\\held.txt", THeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    Put(Map(), SoundArchive({{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\held.txt", "new"},
+                             {"%InstallDir%\\c.txt", "c"}}));
+    Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+    // The user confirms the abort while the first entry's messages are processed; the program is
+    // then ending, so the question about the held file closes with Cancel.
+    host.OnProcessMessages = [&](int call) {
+        if (call == 1) host.AbortedFlag = true;
+    };
+    host.DefaultAnswer = mrCancel;
+
+    EXPECT_FALSE(RunUpdate(host));
+
+    holder.Release();
+    EXPECT_EQ(ReadBytes(map + "\\a.txt"), "a");
+    EXPECT_EQ(ReadBytes(map + "\\held.txt"), "old");
+    EXPECT_EQ(ReadBytes(map + "\\c.txt"), "c");
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(host.GaugePosition, 5);  // where the last entry left it
+}
+
+TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
+    TArchiveBytes bytes;
+    const auto block = static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\b.txt"));
+    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\b.txt", 100000).Block("a");
+    Put(Map(), bytes);
+    host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
+
+    EXPECT_FALSE(RunUpdate(host));
+
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\a.txt"), "a");
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+}
+
+TEST_F(RunUpdateTest, EmptyMapArchiveGoesOnToWork) {
+    Put(Map(), TArchiveBytes{});
+    const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_EQ(TotalBytes, workSize);
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work");
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include "global/handles_win.h"
+#include "global/wide_win.h"
+
+namespace {
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindHandle owner(search);
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(search, &data));
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void CollectTemporary(const std::wstring& folder, std::vector<std::string>& found) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindHandle owner(search);
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CollectTemporary(folder + L"\\" + name, found);
+        } else if (name.front() == L'~' && name.size() > 4 && name.ends_with(L".tmp")) {
+            found.push_back(Narrow(folder + L"\\" + name));
+        }
+    } while (FindNextFileW(search, &data));
+}
+
+}  // namespace
+
+TTestFolder::TTestFolder() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    static int counter = 0;
+    std::wstring path = std::wstring(temp, length) + L"engine_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                        std::to_wstring(++counter);
+    RemoveTree(path);
+    if (!CreateDirectoryW(path.c_str(), nullptr)) ADD_FAILURE() << "test folder not created";
+    path_ = Narrow(path);
+}
+
+TTestFolder::~TTestFolder() { RemoveTree(Widen(path_)); }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+    ASSERT_TRUE(file) << "cannot create " << path;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+}
+
+std::string ReadBytes(const std::string& path) {
+    UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    return bytes;
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()); }
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesW(Widen(path).c_str(), attributes)) << path;
+}
+
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    CollectTemporary(Widen(folder), found);
+    return found;
+}
+
+std::string SiblingProgram(const std::string& name) {
+    wchar_t self[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+    std::wstring folder(self, length);
+    folder.resize(folder.rfind(L'\\') + 1);
+    return Narrow(folder) + name;
+}
+
+std::string UnixFileName(const std::string& path) {
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto convert = reinterpret_cast<TUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    char* unix = convert(Widen(path).c_str());
+    if (!unix) return {};
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}

@@ -1,0 +1,123 @@
+#include "dtpack/archive_writer.h"
+
+#include <limits>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+#include "dtpack/file_contents.h"
+#include "dtpack/pack_error.h"
+#include "dtpack/stored_path.h"
+#include "dtpack/temp_file.h"
+#include "dtpack/utf8_path.h"
+#include "engine/archive_table.h"
+
+namespace dtpack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every position the installer handles is a signed 32-bit value: offsets, lengths, the archive size.
+constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
+
+struct Block {
+    fs::path Source;
+    std::uint64_t Size = 0;
+    std::uint64_t Offset = 0;
+    std::optional<std::uint64_t> Hash;  // computed only when another file has the same size
+};
+
+struct Layout {
+    std::vector<std::string> Paths;      // 1251 bytes, one per entry
+    std::vector<std::uint64_t> Offsets;  // one per entry
+    std::vector<Block> Blocks;
+    std::uint64_t End = 0;
+};
+
+std::uint64_t MeasureFile(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) throw PackError(Quoted(file) + " is not a readable file");
+    const std::uint64_t size = fs::file_size(file, error);
+    if (error) throw PackError("cannot read " + Quoted(file) + ": " + error.message());
+    return size;
+}
+
+std::uint64_t HashOf(Block& block) {
+    if (!block.Hash) block.Hash = HashFile(block.Source);
+    return *block.Hash;
+}
+
+// The block already holding these bytes, if any: same size, same fingerprint, same bytes.
+std::optional<std::size_t> FindSameBlock(Layout& layout, const std::vector<std::size_t>& sameSize, Block& candidate) {
+    for (const std::size_t index : sameSize) {
+        Block& block = layout.Blocks[index];
+        if (HashOf(block) == HashOf(candidate) && SameContents(block.Source, candidate.Source)) return index;
+    }
+    return std::nullopt;
+}
+
+Layout PlanArchive(const std::vector<PackEntry>& entries) {
+    if (entries.empty()) throw PackError("no entries: an archive carries 1 to " + std::to_string(kMaxArchiveEntries) + " files");
+    if (entries.size() > static_cast<std::size_t>(kMaxArchiveEntries))
+        throw PackError(std::to_string(entries.size()) + " entries: an archive carries at most " +
+                        std::to_string(kMaxArchiveEntries) + " files");
+
+    Layout layout;
+    layout.End = 4;
+    for (const PackEntry& entry : entries) {
+        layout.Paths.push_back(EncodeStoredPath(entry.StoredPath));
+        layout.End += 4 + layout.Paths.back().size() + 1 + 4;
+    }
+
+    std::map<std::uint64_t, std::vector<std::size_t>> blocksBySize;
+    for (const PackEntry& entry : entries) {
+        Block candidate{entry.Source, MeasureFile(entry.Source), layout.End, std::nullopt};
+        auto& sameSize = blocksBySize[candidate.Size];
+        if (const auto same = FindSameBlock(layout, sameSize, candidate)) {
+            layout.Offsets.push_back(layout.Blocks[*same].Offset);
+            continue;
+        }
+        layout.End += 4 + candidate.Size;
+        if (candidate.Offset > kLimit || layout.End > kLimit)
+            throw PackError("the archive would be larger than 2 GiB (at " + Quoted(entry.Source) +
+                            "): the installer reads offsets and lengths as signed 32-bit values");
+        layout.Offsets.push_back(candidate.Offset);
+        sameSize.push_back(layout.Blocks.size());
+        layout.Blocks.push_back(std::move(candidate));
+    }
+    return layout;
+}
+
+void WriteInt32(std::ostream& out, std::uint64_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    out.write(bytes, 4);
+}
+
+}  // namespace
+
+PackSummary CreateArchive(const fs::path& out, const std::vector<PackEntry>& entries) {
+    const Layout layout = PlanArchive(entries);
+
+    TempFile temp(out);
+    std::ostream& stream = temp.Stream();
+    WriteInt32(stream, entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        WriteInt32(stream, 0);  // the value the installer skips
+        stream.write(layout.Paths[i].data(), static_cast<std::streamsize>(layout.Paths[i].size()));
+        stream.put('\0');
+        WriteInt32(stream, layout.Offsets[i]);
+    }
+    for (const Block& block : layout.Blocks) {
+        WriteInt32(stream, block.Size);
+        CopyFileBytes(block.Source, block.Size, stream);
+    }
+    if (!stream) throw PackError("cannot write " + Quoted(temp.Path()) + " (is the disk full?)");
+    temp.Commit();
+    return PackSummary{entries.size(), layout.Blocks.size(), layout.End};
+}
+
+}  // namespace dtpack

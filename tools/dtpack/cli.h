@@ -1,0 +1,14 @@
+// The archive tool's commands, apart from main so that tests run them in-process.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dtpack {
+
+// Exit status: 0 done, 1 the work failed or the archive is unsound, 2 the arguments are wrong.
+// `args` are UTF-8 and do not include the program's name.
+int RunDtpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace dtpack
