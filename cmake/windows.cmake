@@ -60,3 +60,6 @@ endforeach()
 # so that Cyrillic ones survive.
 target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
+add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
