@@ -3,6 +3,8 @@
 // run is caught inside it; once a question is open, the run stands still until it is answered.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "global/texts.h"
 #include "setup_driver.h"
 #include "support/window_driver.h"
@@ -10,15 +12,16 @@
 namespace e2e {
 namespace {
 
-constexpr int kLargeCount = 8;
+constexpr int kLargeCount = 20;
 constexpr std::size_t kLargeSize = 48u << 20;
 
 class LongRun : public SetupTest {
 protected:
     static std::string Large(int i) { return "big" + std::to_string(i) + ".bin"; }
 
-    // Starts a run whose first archive takes a while, and returns once it is extracting.
-    void StartLongRun() {
+    // Starts a run whose first archive takes a while, and returns once it is extracting;
+    // `beforeRun` acts on the idle wizard first.
+    void StartLongRun(const std::function<void()>& beforeRun = {}) {
         TLargeEntries large;
         for (int i = 1; i <= kLargeCount; ++i) large.Paths.push_back("%InstallDir%\\" + Large(i));
         large.Size = kLargeSize;
@@ -27,6 +30,7 @@ protected:
         MarkInstalled(InstallFolder());
 
         ASSERT_NO_FATAL_FAILURE(Start());
+        if (beforeRun) beforeRun();
         ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
         ASSERT_TRUE(WaitForPage(Progress));
         ASSERT_TRUE(WaitForFocusText("Прервать"));
@@ -42,6 +46,8 @@ protected:
             EXPECT_EQ(FileSize(MapFile(Large(i))), static_cast<std::int64_t>(kLargeSize)) << Large(i);
         EXPECT_EQ(ReadFileText(MapFile("last.txt")), "last");
     }
+    POINT closeBox_{};
+
     HWND WaitForAbortQuestion() {
         const HWND question = WaitForDialog(kConfirmTitle);
         if (!question) return nullptr;
@@ -106,8 +112,8 @@ TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
 }
 
 TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
-    ASSERT_NO_FATAL_FAILURE(StartLongRun());
-    driver::ClickCloseBox(window_);
+    ASSERT_NO_FATAL_FAILURE(StartLongRun(/*beforeRun=*/[this] { closeBox_ = driver::CloseBoxPoint(window_); }));
+    driver::ClickPoint(closeBox_);
     // The run goes on past the next entry without a question.
     const std::string label = FileNameLabel();
     ASSERT_TRUE(WaitForFileNameLabelChange(label));

@@ -44,6 +44,35 @@ BOOL CALLBACK FindDialogProc(HWND window, LPARAM param) {
     return FALSE;
 }
 
+// The controls as the system keeps them: text, class and visibility read without a message to the
+// program, so that polling costs nothing while a run keeps the program's thread busy (a message
+// would wait up to the engine's next processing of pending messages for every control). An edit
+// field keeps its typed text to itself: read it with driver::WindowText.
+struct TSeen {
+    HWND Window;
+    std::string ClassName;
+    std::string Text;
+    bool Visible;
+};
+
+std::string StoredText(HWND window) {
+    wchar_t text[1024];
+    const int length = GetWindowTextW(window, text, 1024);
+    return Narrow(std::wstring_view(text, static_cast<std::size_t>(length > 0 ? length : 0)));
+}
+
+BOOL CALLBACK CollectSeen(HWND window, LPARAM param) {
+    reinterpret_cast<std::vector<TSeen>*>(param)->push_back(
+        {window, ClassName(window), StoredText(window), IsWindowVisible(window) != FALSE});
+    return TRUE;
+}
+
+std::vector<TSeen> Seen(HWND parent) {
+    std::vector<TSeen> seen;
+    EnumChildWindows(parent, CollectSeen, reinterpret_cast<LPARAM>(&seen));
+    return seen;
+}
+
 template <typename Condition>
 bool WaitFor(DWORD timeoutMs, Condition condition) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
@@ -163,6 +192,11 @@ void RemoveTree(const std::string& path) {
     SHFileOperationW(&remove);
 }
 
+std::string ShortFolderName() {
+    static int counter = 0;
+    return "C:\\e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
 TMadeFolder::TMadeFolder(const std::string& path) : path_(path) {
     if (FileExists(path) || FolderExists(path)) throw std::runtime_error(path + " exists before the test");
     // The highest missing level is what this guard removes again.
@@ -249,10 +283,10 @@ void SetupTest::StartRun(const std::string& path) {
 
 int SetupTest::ShownPage() const {
     int shown = NoPage;
-    for (const auto& control : driver::ChildControls(window_)) {
-        if (!control.visible || control.className != "Button") continue;
+    for (const auto& control : Seen(window_)) {
+        if (!control.Visible || control.ClassName != "Button") continue;
         for (int page = 0; page < 4; ++page) {
-            if (control.text != kPageButtons[page]) continue;
+            if (control.Text != kPageButtons[page]) continue;
             if (shown != NoPage && shown != page) return NoPage;  // two pages at once
             shown = page;
         }
@@ -266,7 +300,7 @@ int SetupTest::ShownPage() const {
                                          << PageName(ShownPage());
 }
 
-std::string SetupTest::FocusText() const { return driver::WindowText(driver::FocusedControl(window_)); }
+std::string SetupTest::FocusText() const { return StoredText(driver::FocusedControl(window_)); }
 
 ::testing::AssertionResult SetupTest::WaitForFocusText(const std::string& text, DWORD timeoutMs) const {
     if (WaitFor(timeoutMs, [&] { return FocusText() == text; })) return ::testing::AssertionSuccess();
@@ -284,23 +318,23 @@ HWND SetupTest::FocusedEdit(DWORD timeoutMs) const {
 }
 
 HWND SetupTest::InstallPathField() const {
-    for (const auto& control : driver::ChildControls(window_))
-        if (control.className == "Edit") return control.window;
+    for (const auto& control : Seen(window_))
+        if (control.ClassName == "Edit") return control.Window;
     return nullptr;
 }
 
 bool SetupTest::Shows(const std::string& text) const { return VisibleControl(text) != nullptr; }
 
 HWND SetupTest::VisibleControl(const std::string& text) const {
-    for (const auto& control : driver::ChildControls(window_))
-        if (control.visible && control.text == text) return control.window;
+    for (const auto& control : Seen(window_))
+        if (control.Visible && control.Text == text) return control.Window;
     return nullptr;
 }
 
 std::string SetupTest::FileNameLabel() const {
-    for (const auto& control : driver::ChildControls(window_)) {
-        if (!control.visible || control.className != "Static") continue;
-        if (control.text == "Подготовка..." || control.text.starts_with("Файл: ")) return control.text;
+    for (const auto& control : Seen(window_)) {
+        if (!control.Visible || control.ClassName != "Static") continue;
+        if (control.Text == "Подготовка..." || control.Text.starts_with("Файл: ")) return control.Text;
     }
     return {};
 }
@@ -330,25 +364,25 @@ HWND SetupTest::WaitForDialog(const std::string& title, DWORD timeoutMs) const {
 
 std::string SetupTest::DialogMessage(HWND dialog) {
     std::string message;
-    for (const auto& control : driver::ChildControls(dialog)) {
-        if (control.className != "Static" || control.text.empty()) continue;
+    for (const auto& control : Seen(dialog)) {
+        if (control.ClassName != "Static" || control.Text.empty()) continue;
         if (!message.empty()) message += "\n";
-        message += control.text;
+        message += control.Text;
     }
     return message;
 }
 
 std::vector<std::string> SetupTest::DialogButtons(HWND dialog) {
     std::vector<std::string> buttons;
-    for (const auto& control : driver::ChildControls(dialog))
-        if (control.className == "Button" && control.visible) buttons.push_back(control.text);
+    for (const auto& control : Seen(dialog))
+        if (control.ClassName == "Button" && control.Visible) buttons.push_back(control.Text);
     return buttons;
 }
 
 void SetupTest::ClickDialogButton(HWND dialog, const std::string& caption) {
-    for (const auto& control : driver::ChildControls(dialog)) {
-        if (control.className == "Button" && control.text == caption) {
-            driver::Click(control.window);
+    for (const auto& control : Seen(dialog)) {
+        if (control.ClassName == "Button" && control.Text == caption) {
+            driver::Click(control.Window);
             return;
         }
     }

@@ -76,6 +76,8 @@ private:
     std::string top_;  // the highest folder that this guard created
 };
 void RemoveTree(const std::string& path);
+// A folder name in the root of drive C that no other test or run uses.
+std::string ShortFolderName();
 
 class SetupTest : public ::testing::Test {
 protected:
@@ -86,7 +88,8 @@ protected:
     void TearDown() override;
 
     const std::string& Folder() const { return folder_.Path(); }
-    std::string InstallFolder() const { return folder_ / "Korlund"; }
+    // Not made: a test makes it or lets the program make it. Short, because it is typed.
+    std::string InstallFolder() const { return installRoot_.Path() + "\\Korlund"; }
     void WriteArchive(const std::string& name, const TArchiveBytes& archive);
 
     // Starts setup.exe with the watchdog; the window may not be shown yet (a discovery box first).
@@ -136,6 +139,7 @@ protected:
 
 private:
     TempFolder folder_;
+    TMadeFolder installRoot_{ShortFolderName()};
     std::unique_ptr<driver::ChildProcess> process_;
     std::unique_ptr<TWatchdog> watchdog_;
 };
