@@ -5,6 +5,7 @@
 
 #include "app/form_main_win.h"
 #include "global/application_win.h"
+#include "global/error_mode_win.h"
 #include "global/folders_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -15,18 +16,6 @@ struct PidlFree {
     void operator()(ITEMIDLIST* pidl) const noexcept { CoTaskMemFree(pidl); }
 };
 using UniquePidl = std::unique_ptr<ITEMIDLIST, PidlFree>;
-
-// The system's critical-error boxes (a drive without a disk) stay away while the chooser is open.
-class QuietErrorMode {
-public:
-    QuietErrorMode() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
-    QuietErrorMode(const QuietErrorMode&) = delete;
-    QuietErrorMode& operator=(const QuietErrorMode&) = delete;
-    ~QuietErrorMode() { SetErrorMode(previous_); }
-
-private:
-    UINT previous_;
-};
 
 int CALLBACK SelectInitialFolder(HWND chooser, UINT message, LPARAM, LPARAM initialFolder) {
     if (message == BFFM_INITIALIZED && initialFolder) SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, initialFolder);
@@ -55,6 +44,7 @@ void TFormMain::BBrowsePathClick() {
         // The chooser disables its owner itself and enables it again before it closes, so that
         // the activation comes back to the owner; the program's other windows are disabled here.
         TDisabledWindows disabled(Handle);
+        // No critical-error box (a drive without a disk) while the chooser is open.
         QuietErrorMode quiet;
         chosen.reset(SHBrowseForFolderW(&browse));
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "global/error_mode_win.h"
 #include "global/handles_win.h"
 #include "global/system_folder_win.h"
 #include "global/test_hooks_win.h"
@@ -13,20 +14,6 @@ std::function<void()> WhileErrorModeQuiet;
 }
 
 namespace {
-
-// Keeps the process's error mode at exactly SEM_FAILCRITICALERRORS while it lives, so a drive
-// without a medium makes a test fail instead of showing the system's box; the previous mode comes
-// back however the test ends.
-class QuietErrorMode {
-public:
-    QuietErrorMode() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
-    QuietErrorMode(const QuietErrorMode&) = delete;
-    QuietErrorMode& operator=(const QuietErrorMode&) = delete;
-    ~QuietErrorMode() { SetErrorMode(previous_); }
-
-private:
-    UINT previous_;
-};
 
 bool FolderTest(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
@@ -41,6 +28,7 @@ bool FileTest(const std::string& path) {
     return search && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A drive without a medium makes the test fail instead of showing the system's box.
 template <typename Test>
 bool Quietly(Test test) {
     const QuietErrorMode quiet;
