@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
 #include <exception>
 
 #include "global/folders_win.h"
 #include "global/handles_win.h"
+#include "global/module_path_win.h"
 #include "global/registry_win.h"
 #include "global/text.h"
 #include "global/texts.h"
@@ -41,25 +41,6 @@ constexpr std::string_view kEntryPrefix = "VelmoraMap";
 constexpr std::string_view kLocationValue = "InstallLocation";
 // The entry names the program's own subfolder; the proposal is the installation folder above it.
 constexpr std::string_view kProgramSubfolder = "\\VelmoraMap";
-
-}  // namespace
-
-std::string ModuleFileName(std::size_t firstBufferSize) {
-    std::wstring buffer(std::max<std::size_t>(firstBufferSize, 1), L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-        if (length == 0) RaiseLastError("GetModuleFileNameW");
-        // A path that does not fit comes back cut to the buffer, with the full length unknown.
-        if (length < size) {
-            buffer.resize(length);
-            return Narrow(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-namespace {
 
 // Applies the first uninstall entry whose name begins with the prefix to `result.InstallPath`,
 // which holds the proposal of the default and the probes. Only the reading of "InstallLocation"

@@ -11,7 +11,6 @@
 //     Aborted = false;
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,10 +28,6 @@ struct TDiscovery {
 // Runs the whole discovery. Raises EWinError only when the system cannot name the executable's
 // path; every other failure is either silent or reported in Error.
 TDiscovery DiscoverInstallation();
-
-// The full path of the running executable, however long; the buffer starts at `firstBufferSize`
-// characters and grows until the path fits (tests start it small).
-std::string ModuleFileName(std::size_t firstBufferSize = 260);  // MAX_PATH
 
 // The folder of a module path: everything before its last backslash, without trailing
 // backslashes (\\server\share\setup.exe gives \\server\share).

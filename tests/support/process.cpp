@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "global/module_path_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 
@@ -45,19 +46,11 @@ void ChildProcess::Kill() {
     WaitForSingleObject(process_.Get(), 10000);
 }
 
-std::string SiblingPath(const std::string& fileName) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) RaiseLastError("GetModuleFileNameW");
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    path.resize(path.find_last_of(L'\\') + 1);
-    return Narrow(path) + fileName;
+std::string ProgramFolder() {
+    const std::string self = ModuleFileName();
+    return self.substr(0, self.rfind('\\'));
 }
+
+std::string SiblingPath(const std::string& fileName) { return ProgramFolder() + "\\" + fileName; }
 
 }  // namespace driver

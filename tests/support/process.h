@@ -32,6 +32,8 @@ private:
     DWORD id_ = 0;
 };
 
+// The folder of the running test program, without trailing backslash.
+std::string ProgramFolder();
 // A program lying beside the test program (setup.exe, the helpers).
 std::string SiblingPath(const std::string& fileName);
 

@@ -171,11 +171,3 @@ TKeyState KeyState(const std::wstring& path) {
 }
 
 bool PathExists(const std::string& path) { return GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ProgramFolder() {
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) RaiseLastError("GetModuleFileNameW");
-    buffer.resize(length);
-    return Narrow(buffer.substr(0, buffer.rfind(L'\\')));
-}

@@ -78,5 +78,3 @@ TKeyState KeyState(const std::wstring& path);
 
 // Whether a file (or folder) exists at `path`, as the attributes say.
 bool PathExists(const std::string& path);
-// The folder of the running test program.
-std::string ProgramFolder();

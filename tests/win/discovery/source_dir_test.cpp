@@ -9,6 +9,7 @@
 #include "global/handles_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "support/process.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(ModuleFolder, CutsAtTheLastBackslash) {
 
 TEST(SourceDir, IsTheTestProgramsOwnFolder) {
     const TDiscovery found = DiscoverInstallation();
-    EXPECT_EQ(found.SourceDir, ProgramFolder());
+    EXPECT_EQ(found.SourceDir, driver::ProgramFolder());
     ASSERT_FALSE(found.SourceDir.empty());
     EXPECT_NE(found.SourceDir.back(), '\\');
     EXPECT_TRUE(PathExists(found.SourceDir + "\\win_discovery_tests.exe"));
@@ -37,8 +38,8 @@ TEST(SourceDir, IsTheTestProgramsOwnFolder) {
 
 // Runs a copy of the report helper placed at `exe` and returns the lines it wrote.
 std::vector<std::string> RunReportAt(TTempTree& tree, const std::string& exe) {
-    tree.CopyFileTo(ProgramFolder() + "\\discovery_report.exe", exe);
-    const std::string output = ProgramFolder() + "\\discovery_report.out";
+    tree.CopyFileTo(driver::ProgramFolder() + "\\discovery_report.exe", exe);
+    const std::string output = driver::ProgramFolder() + "\\discovery_report.out";
     tree.AddFile(output, "");
 
     std::wstring commandLine = L"\"" + Widen(exe) + L"\" \"" + Widen(output) + L"\"";
@@ -88,15 +89,6 @@ TEST(SourceDir, CyrillicFolder) {
     // A fresh process proposes the same as this one, with nothing installed.
     EXPECT_EQ(lines[1], "C:\\Program Files\\Korlund");
     EXPECT_EQ(lines[2], "");
-}
-
-// Wine cannot start a program from a folder longer than MAX_PATH, so the growing buffer is
-// exercised with first buffers too small for this program's own path.
-TEST(SourceDir, PathLongerThanTheFirstBuffer) {
-    const std::string own = ProgramFolder() + "\\win_discovery_tests.exe";
-    for (std::size_t first : {1u, 4u, 17u, static_cast<unsigned>(own.size()), static_cast<unsigned>(MAX_PATH)}) {
-        EXPECT_EQ(ModuleFileName(first), own) << first;
-    }
 }
 
 }  // namespace
