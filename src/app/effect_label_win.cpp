@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/gdi_win.h"
-#include "global/win_error_win.h"
+#include "global/window_class_win.h"
 
 namespace {
 
@@ -61,15 +61,5 @@ LRESULT CALLBACK EffectLabelProc(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 void RegisterEffectLabelClass() {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = EffectLabelProc;
-        windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kEffectLabelClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    if (!registered) RaiseLastError("RegisterClassExW effect label");
+    RegisterWindowClass(kEffectLabelClass, EffectLabelProc, nullptr, static_cast<int>(2 * sizeof(LONG_PTR)));
 }

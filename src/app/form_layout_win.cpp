@@ -8,6 +8,7 @@
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "global/window_class_win.h"
 
 namespace {
 
@@ -144,16 +145,7 @@ LRESULT CALLBACK TFormMain::ContainerProc(HWND window, UINT message, WPARAM wPar
 }
 
 void TFormMain::CreateControls() {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ContainerProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kContainerClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    if (!registered) RaiseLastError("RegisterClassExW panel");
+    RegisterWindowClass(kContainerClass, ContainerProc);
     RegisterEffectLabelClass();
 
     definition_ = Definition();

@@ -4,6 +4,7 @@
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "global/window_class_win.h"
 
 TFormMain* FormMain = nullptr;
 
@@ -18,17 +19,7 @@ constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CON
 }  // namespace
 
 TFormMain::TFormMain() {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = kFormClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    if (!registered) RaiseLastError("RegisterClassExW form");
+    RegisterWindowClass(kFormClass, WindowProc, GetSysColorBrush(COLOR_BTNFACE));
     white_ = UniqueBrush(CreateSolidBrush(RGB(255, 255, 255)));
     face_ = UniqueBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
 

@@ -3,6 +3,7 @@
 #include "app/gdi_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "global/window_class_win.h"
 
 namespace {
 
@@ -16,16 +17,7 @@ int Mix(int from, int to, int step, int steps) { return from + (to - from) * ste
 }  // namespace
 
 void TGauge::Create(HWND parent, int id) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    if (!registered) RaiseLastError("RegisterClassExW gauge");
+    RegisterWindowClass(kClassName, WindowProc);
     Handle = CreateWindowExW(0, kClassName, Widen(GaugeText(state_)).c_str(), WS_CHILD, 0, 0, 0, 0, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     if (!Handle) RaiseLastError("CreateWindowExW gauge");

@@ -14,6 +14,7 @@
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "global/window_class_win.h"
 
 namespace {
 
@@ -220,18 +221,7 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void RegisterDialogClass() {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DialogProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = kClassName;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        RaiseLastError("RegisterClassExW");
-    registered = true;
+    RegisterWindowClass(kClassName, DialogProc, GetSysColorBrush(COLOR_BTNFACE));
 }
 
 HWND CreateChild(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style, const RECT& place,

@@ -1,20 +1,13 @@
 #include "test_window.h"
 
+#include "global/window_class_win.h"
+
 namespace {
 constexpr wchar_t kClassName[] = L"DialogsTestWindow";
 }
 
 TestWindow::TestWindow(Handler handler, bool visible) : handler_(std::move(handler)) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)registered;
+    RegisterWindowClass(kClassName, Procedure, GetSysColorBrush(COLOR_WINDOW));
     window_ = CreateWindowExW(0, kClassName, L"Окно программы", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 20,
                               20, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (visible) SetForegroundWindow(window_);
