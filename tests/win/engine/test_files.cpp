@@ -70,14 +70,6 @@ std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
     return found;
 }
 
-std::string SiblingProgram(const std::string& name) {
-    wchar_t self[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-    std::wstring folder(self, length);
-    folder.resize(folder.rfind(L'\\') + 1);
-    return Narrow(folder) + name;
-}
-
 std::string UnixFileName(const std::string& path) {
     using TUnixName = char*(CDECL*)(LPCWSTR);
     const auto convert = reinterpret_cast<TUnixName>(
