@@ -2,9 +2,11 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-file(GLOB NATIVE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
+# tests/common holds portable test code the Windows tests share (archive bytes written by hand).
+file(GLOB NATIVE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
 add_executable(native_tests ${NATIVE_TEST_SOURCES})
 project_options(native_tests)
+target_include_directories(native_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(native_tests PRIVATE installer_portable dtpack_lib GTest::gtest GTest::gtest_main)
 target_compile_definitions(native_tests PRIVATE
     DTPACK_PATH="$<TARGET_FILE:dtpack>"

@@ -33,8 +33,9 @@ foreach(src ${TEST_HELPER_SOURCES})
     list(APPEND TEST_HELPER_TARGETS ${name})
 endforeach()
 
-# Shared code of the Windows tests (fixtures, the window driver).
-file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+# Shared code of the Windows tests (fixtures, the window driver), and the portable test code the
+# native tests use too.
+file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
 add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
 project_options(test_support)
 target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)

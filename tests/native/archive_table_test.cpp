@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "archive_bytes.h"
+#include "common/archive_bytes.h"
 #include "engine/archive_table.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_bytes.h"
+#include "common/archive_bytes.h"
 #include "dtpack/archive_inspect.h"
 #include "dtpack/cli.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/archive_bytes.h"
 #include "global/handles_win.h"
-#include "support/archive_bytes.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 

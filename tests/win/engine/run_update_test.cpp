@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/archive_bytes.h"
 #include "engine/byte_counts.h"
 #include "engine/run_update_win.h"
 #include "global/globals.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
 #include "scripted_host.h"
-#include "support/archive_bytes.h"
 #include "support/held_file.h"
 #include "support/temp_folder.h"
 #include "test_files.h"

@@ -1,4 +1,4 @@
-#include "support/archive_bytes.h"
+#include "common/archive_bytes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,11 +15,21 @@ std::string EncodePath(std::string_view utf8Path) {
 
 }  // namespace
 
-TArchiveBytes& TArchiveBytes::Int32(std::int32_t value) {
+std::string Int32Bytes(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<char>((bits >> shift) & 0xFF));
-    return *this;
+    return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
 }
+
+std::string EntryBytes(std::string_view pathBytes, std::int32_t offset, std::int32_t skipped) {
+    return Int32Bytes(skipped) + std::string(pathBytes) + '\0' + Int32Bytes(offset);
+}
+
+std::string BlockBytes(std::string_view data) {
+    return Int32Bytes(static_cast<std::int32_t>(data.size())) + std::string(data);
+}
+
+TArchiveBytes& TArchiveBytes::Int32(std::int32_t value) { return Raw(Int32Bytes(value)); }
 
 TArchiveBytes& TArchiveBytes::Raw(std::string_view bytes) {
     bytes_.append(bytes);
@@ -27,16 +37,10 @@ TArchiveBytes& TArchiveBytes::Raw(std::string_view bytes) {
 }
 
 TArchiveBytes& TArchiveBytes::Entry(std::string_view utf8Path, std::int32_t offset, std::int32_t skipped) {
-    Int32(skipped);
-    bytes_ += EncodePath(utf8Path);
-    bytes_.push_back('\0');
-    return Int32(offset);
+    return Raw(EntryBytes(EncodePath(utf8Path), offset, skipped));
 }
 
-TArchiveBytes& TArchiveBytes::Block(std::string_view data) {
-    Int32(static_cast<std::int32_t>(data.size()));
-    return Raw(data);
-}
+TArchiveBytes& TArchiveBytes::Block(std::string_view data) { return Raw(BlockBytes(data)); }
 
 TArchiveBytes& TArchiveBytes::CutTo(std::size_t size) {
     bytes_.resize(std::min(size, bytes_.size()));
@@ -44,8 +48,8 @@ TArchiveBytes& TArchiveBytes::CutTo(std::size_t size) {
 }
 
 void TArchiveBytes::SetInt32At(std::size_t position, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes_.at(position + i) = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    const std::string field = Int32Bytes(value);
+    for (std::size_t i = 0; i < field.size(); ++i) bytes_.at(position + i) = field[i];
 }
 
 std::size_t EntrySize(std::string_view utf8Path) { return EncodePath(utf8Path).size() + 9; }

@@ -1,4 +1,5 @@
 // Update archives for tests, written byte by byte so that malformed ones are as easy as sound ones.
+// Portable: the native tests and the Windows tests build theirs with the same routines.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,14 @@
 #include <utility>
 #include <vector>
 
+// The raw fields, for tests that need bytes no encoder would write.
+std::string Int32Bytes(std::int32_t value);  // little-endian
+// One table entry: the skipped value, the path bytes as given (already Windows-1251), the NUL, the offset.
+std::string EntryBytes(std::string_view pathBytes, std::int32_t offset, std::int32_t skipped = 0);
+// A data block: its length, then the data.
+std::string BlockBytes(std::string_view data);
+
+// A whole archive, field by field, with paths given in UTF-8.
 class TArchiveBytes {
 public:
     TArchiveBytes& Int32(std::int32_t value);
