@@ -9,6 +9,7 @@
 #include "app/discovery_win.h"
 #include "fixtures.h"
 #include "global/test_hooks_win.h"
+#include "support/hook_reset.h"
 
 namespace {
 
@@ -189,12 +190,10 @@ TEST_F(DiscoveryTest, ValueThatGrowsWhileReadIsAnError) {
     TTempUninstallEntries entries;
     entries.AddEntry("VelmoraMap");
     entries.SetValue("VelmoraMap", "InstallLocation", StringValue(L"D:\\A"));
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] {
         entries.SetValue("VelmoraMap", "InstallLocation", StringValue(L"D:\\A much longer folder\\VelmoraMap"));
     };
-    struct TResetHook {
-        ~TResetHook() { test_hooks::BetweenSizeAndRead = nullptr; }
-    } resetHook;
 
     const TDiscovery found = DiscoverInstallation();
 

@@ -4,7 +4,6 @@
 #include <winioctl.h>
 
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "global/text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "support/hook_reset.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,12 +33,6 @@ void WriteSparseFile(const std::string& path, std::int64_t size) {
     if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get()))
         RaiseLastError("SetEndOfFile " + path);
 }
-
-// Clears a test hook when the test ends, however it ends.
-struct HookReset {
-    std::function<void()>& hook;
-    ~HookReset() { hook = nullptr; }
-};
 
 // Sets an error mode for a test and puts the process's own mode back afterwards.
 class ErrorModeScope {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "global/registry_win.h"
 #include "global/test_hooks_win.h"
 #include "global/wide_win.h"
+#include "message_of.h"
+#include "support/hook_reset.h"
 #include "support/registry_value_guard.h"
 
 namespace {
@@ -49,23 +50,10 @@ private:
     HKEY key_ = nullptr;
 };
 
-struct HookReset {
-    ~HookReset() { test_hooks::BetweenSizeAndRead = nullptr; }
-};
-
 std::vector<BYTE> Bytes(std::wstring_view characters, std::size_t byteCount) {
     std::vector<BYTE> bytes(byteCount, 0);
     std::memcpy(bytes.data(), characters.data(), std::min(byteCount, characters.size() * sizeof(wchar_t)));
     return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(nothing raised)";
 }
 
 TEST(Registry, OpensAKeyAddressedFromTheRootReadOnly) {
@@ -196,21 +184,21 @@ TEST_F(RegistryText, OtherTypesRaise) {
 
 TEST_F(RegistryText, ValueThatGrowsBeforeTheReadRaises) {
     value.SetText("C:\\short");
-    const HookReset reset;
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { value.SetText("C:\\a much longer folder than before"); };
     EXPECT_EQ(MessageOf([&] { Read(); }), "Failed to get data for 'InstallLocation'");
 }
 
 TEST_F(RegistryText, ValueThatVanishesBeforeTheReadRaises) {
     value.SetText("C:\\short");
-    const HookReset reset;
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { value.Delete(); };
     EXPECT_EQ(MessageOf([&] { Read(); }), "Failed to get data for 'InstallLocation'");
 }
 
 TEST_F(RegistryText, ValueThatChangesTypeBeforeTheReadIsJudgedByWhatIsRead) {
     value.SetText("C:\\long enough");
-    const HookReset reset;
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { value.SetDword(7); };
     EXPECT_EQ(MessageOf([&] { Read(); }), "Invalid data type for 'InstallLocation'");
 

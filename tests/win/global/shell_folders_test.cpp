@@ -2,28 +2,19 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "global/folders_win.h"
 #include "global/globals.h"
 #include "global/shell_folders_win.h"
 #include "global/test_hooks_win.h"
+#include "message_of.h"
+#include "support/hook_reset.h"
 #include "support/registry_value_guard.h"
 
 namespace {
 
 const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(nothing raised)";
-}
 
 // The user's and the machine's value of one shell folder, both absent unless a test sets them;
 // whatever the prefix held comes back at the end.
@@ -35,10 +26,6 @@ struct ShellFolderValues {
     }
     RegistryValueGuard user;
     RegistryValueGuard machine;
-};
-
-struct HookReset {
-    ~HookReset() { test_hooks::BetweenSizeAndRead = nullptr; }
 };
 
 // ---- GetShellFolder
@@ -92,7 +79,7 @@ TEST(ShellFolder, ValueOfAnotherTypeRaisesWithItsName) {
 TEST(ShellFolder, ValueThatChangesWhileReadRaises) {
     ShellFolderValues fonts("Fonts");
     fonts.user.SetText("F:\\");
-    const HookReset reset;
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { fonts.user.SetText("F:\\Fonts moved somewhere else entirely"); };
     EXPECT_EQ(MessageOf([] { GetShellFolder("Fonts"); }), "Failed to get data for 'Fonts'");
 }
