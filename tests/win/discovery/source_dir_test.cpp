@@ -42,24 +42,13 @@ std::vector<std::string> RunReportAt(TTempTree& tree, const std::string& exe) {
     const std::string output = driver::ProgramFolder() + "\\discovery_report.out";
     tree.AddFile(output, "");
 
-    std::wstring commandLine = L"\"" + Widen(exe) + L"\" \"" + Widen(output) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        RaiseLastError("CreateProcessW " + exe);
-    }
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
+    driver::ChildProcess report(exe, "\"" + output + "\"");
+    if (!report.WaitForExit(30000)) {
+        report.Kill();
         ADD_FAILURE() << "the report helper did not end within 30 s";
         return {};
     }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(report.ExitCode(), 0u);
 
     UniqueHandle file(CreateFileW(Widen(output).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) RaiseLastError("CreateFileW " + output);
