@@ -12,6 +12,7 @@
 
 #include "common/archive_bytes.h"
 #include "global/handles_win.h"
+#include "support/file_checks.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -57,8 +58,6 @@ char LargeByte(std::size_t position);
 // Creates `folder`\VelmoraMap\velmoramap.exe, which marks a folder holding the installed programs.
 void MarkInstalled(const std::string& folder);
 std::string ReadFileText(const std::string& path);
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
 std::int64_t FileSize(const std::string& path);
 
 // A folder on drive C that the test makes (a probe's place, the default installation folder) and

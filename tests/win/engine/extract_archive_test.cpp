@@ -30,7 +30,7 @@ protected:
     void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
 
     std::string Extract(const TArchiveBytes& bytes, const TExtractOptions& options = {}) {
-        WriteBytes(archive, bytes.Bytes());
+        WriteTestFile(archive, bytes.Bytes());
         TMessages messages;
         ExtractArchive(archive, messages, host, options);
         return messages.Error;
@@ -39,7 +39,7 @@ protected:
     // An existing target, made before the extraction.
     void Existing(const std::string& name, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
         CreateDirectoryW(Widen(InstallDir).c_str(), nullptr);
-        WriteBytes(Target(name), bytes);
+        WriteTestFile(Target(name), bytes);
         SetAttributes(Target(name), attributes);
         ASSERT_EQ(Attributes(Target(name)) & attributes & kVisibleAttributes, attributes & kVisibleAttributes);
     }
@@ -91,7 +91,7 @@ TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpened) {
 }
 
 TEST_F(ExtractArchiveTest, ArchiveHeldWithoutSharingCannotBeOpened) {
-    WriteBytes(archive, SoundArchive({{"%InstallDir%\\a.txt", "abc"}}).Bytes());
+    WriteTestFile(archive, SoundArchive({{"%InstallDir%\\a.txt", "abc"}}).Bytes());
     driver::HeldFile holder(archive, driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     TMessages messages;

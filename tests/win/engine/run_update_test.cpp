@@ -28,7 +28,7 @@ protected:
     std::string Map() const { return source + "\\UpdatesMap.dt"; }
     std::string Work() const { return source + "\\UpdatesWork.dt"; }
     std::int32_t Put(const std::string& path, const TArchiveBytes& bytes) {
-        WriteBytes(path, bytes.Bytes());
+        WriteTestFile(path, bytes.Bytes());
         return static_cast<std::int32_t>(bytes.Size());
     }
 
@@ -125,7 +125,7 @@ TEST_F(RunUpdateTest, FailureInTheFirstArchiveStopsTheRunAndIsShownOnce) {
 TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
     const std::string map = install + "\\VelmoraMap";
     CreateDirectoryW(Widen(map).c_str(), nullptr);
-    WriteBytes(map + "\\held.txt", "old");
+    WriteTestFile(map + "\\held.txt", "old");
     driver::HeldFile holder(map + "\\held.txt", driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     Put(Map(), SoundArchive({{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\held.txt", "new"},

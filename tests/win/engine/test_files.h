@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-void WriteBytes(const std::string& path, const std::string& bytes);
+#include "support/file_checks.h"
+
 std::string ReadBytes(const std::string& path);  // fails the test when unreadable
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
 DWORD Attributes(const std::string& path);
 void SetAttributes(const std::string& path, DWORD attributes);
 // Names of the files below `folder`, at any depth, that look like the engine's temporary files.
