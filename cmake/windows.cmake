@@ -60,3 +60,9 @@ endforeach()
 # so that Cyrillic ones survive.
 target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Faults that need a file system mounted for them (a full disk, a read-only drive): the script
+# mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
+add_test(NAME win_faults_mounted_drives
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
+set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

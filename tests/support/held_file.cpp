@@ -1,9 +1,9 @@
-#include "held_file.h"
+#include "support/held_file.h"
 
 #include <gtest/gtest.h>
 
 #include "global/wide_win.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr DWORD kStartTimeoutMs = 20000;
 
 THeldFile::THeldFile(const std::string& path, TSharing sharing) {
     static int counter = 0;
-    const std::wstring tag = L"engine_hold_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
+    const std::wstring tag = L"test_hold_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
     const std::wstring readyName = tag + L"_ready";
     const std::wstring releaseName = tag + L"_release";
     ready_.Reset(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
