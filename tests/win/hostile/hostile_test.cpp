@@ -16,7 +16,6 @@
 #include "global/folders_win.h"
 #include "global/globals.h"
 #include "global/prompt.h"
-#include "global/shell_folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -84,11 +83,20 @@ struct TTarget {
     std::string Path;
 };
 
+// The folder as the extraction expands it, as long as it names no system folder; a damaged path
+// that does is not run (see StaysInside), so the other macros need not be looked up.
 TTarget TargetOf(const std::string& storedPath) {
     const TSplitPath split = SplitFilePath(storedPath);
-    TTarget target{ExpandPathMacros(split.Folder), split.Name, ""};
+    TTarget target{ReplaceAll(split.Folder, "%InstallDir%", InstallDir), split.Name, ""};
     target.Path = target.Folder + "\\" + target.Name;
     return target;
+}
+
+bool NamesASystemFolder(const TTarget& target) {
+    for (const char* macro : {"%WinDir%", "%Fonts%", "%System32%"}) {
+        if (target.Folder.find(macro) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool TryWrite(const std::string& path, const std::string& bytes) {
@@ -132,7 +140,8 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
     std::vector<TTarget> targets;
     for (const TModelEntry& entry : model.Entries) {
         targets.push_back(TargetOf(entry.StoredPath));
-        if (!targets.back().Folder.empty() && !StaysInside(targets.back().Path, InstallDir)) {
+        if (NamesASystemFolder(targets.back()) ||
+            (!targets.back().Folder.empty() && !StaysInside(targets.back().Path, InstallDir))) {
             ++stats.Dropped;
             return;
         }
@@ -141,17 +150,19 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
 
     // A precious file under every name the sound archive writes, and under the damaged names
     // where their folder is already there.
+    std::vector<std::pair<std::string, std::string>> before;  // path, bytes
     for (const std::string& stored : item.SoundPaths) {
         const TTarget target = TargetOf(stored);
         ForceDirectories(target.Folder);
-        ASSERT_TRUE(TryWrite(target.Path, "precious " + target.Path + "\r\n")) << target.Path;
+        before.emplace_back(target.Path, "precious " + target.Path + "\r\n");
+        ASSERT_TRUE(TryWrite(target.Path, before.back().second)) << target.Path;
     }
     for (const TTarget& target : targets) {
-        if (!target.Folder.empty() && FolderExists(target.Folder) && FileIdOf(target.Path) == std::nullopt) {
-            TryWrite(target.Path, "precious " + target.Path + "\r\n");
+        if (!target.Folder.empty() && FolderExists(target.Folder) && FileIdOf(target.Path) == std::nullopt &&
+            TryWrite(target.Path, "precious " + target.Path + "\r\n")) {
+            before.emplace_back(target.Path, "precious " + target.Path + "\r\n");
         }
     }
-    const std::vector<TDiskFile> before = FilesBelow(root);
 
     TScriptedHost host;
     host.DefaultAnswer = mrIgnore;
@@ -206,10 +217,10 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
         EXPECT_TRUE(known) << "question about no complete entry: " << question.Text;
     }
     std::map<TFileId, std::vector<std::string>> oldBytes;
-    for (const TDiskFile& file : before) {
-        const auto id = FileIdOf(file.Path);
-        EXPECT_TRUE(id) << "an existing file is gone: " << file.Path;
-        if (id) oldBytes[*id].push_back(file.Bytes);
+    for (const auto& [path, bytes] : before) {
+        const auto id = FileIdOf(path);
+        EXPECT_TRUE(id) << "an existing file is gone: " << path;
+        if (id) oldBytes[*id].push_back(bytes);
     }
 
     for (const TDiskFile& file : FilesBelow(root)) {

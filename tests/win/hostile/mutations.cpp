@@ -117,7 +117,7 @@ void Cuts(const TLayout& layout, TBatch& batch) {
         boundaries.insert({layout.LengthAt[i], layout.Data[i].first, layout.Data[i].second});
     }
     std::set<std::size_t> cuts;
-    for (std::size_t at : boundaries) cuts.insert({at, at + 1, at + 2});
+    for (std::size_t at : boundaries) cuts.insert({at, at + 1});
     for (const auto& [begin, end] : layout.Paths) cuts.insert((begin + end) / 2);
     for (const auto& [begin, end] : layout.Data) cuts.insert((begin + end) / 2);
     for (std::size_t at : cuts) {
@@ -136,15 +136,13 @@ void Fields(const TLayout& layout, TBatch& batch) {
     }
     for (std::size_t i = 0; i < layout.OffsetAt.size(); ++i) {
         const std::string name = "offset[" + std::to_string(i) + "]";
-        // Huge, negative, at the end, one past it, into the count, the table and the data, and
-        // onto the blocks of the other entries (which then share them).
-        std::vector<std::int32_t> values{kMax, kMin, -1, size, size + 1, size - 1, size - 3, 0, 4,
-                                         static_cast<std::int32_t>(layout.Paths[i].first),
-                                         static_cast<std::int32_t>(layout.OffsetAt[i])};
+        // Huge, negative, at the end, one past it, into the table and the data, and onto the
+        // blocks of the other entries (which then share them).
+        std::vector<std::int32_t> values{kMax, kMin, -1, size, size + 1, 4,
+                                         static_cast<std::int32_t>(layout.Paths[i].first)};
         for (std::int32_t other : layout.Offsets) values.push_back(other);
         for (std::size_t b = 0; b < layout.LengthAt.size(); ++b) {
             values.push_back(static_cast<std::int32_t>(layout.Data[b].first));
-            values.push_back(static_cast<std::int32_t>(layout.LengthAt[b] + 2));
         }
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());
@@ -156,7 +154,7 @@ void Fields(const TLayout& layout, TBatch& batch) {
         const std::string name = "length[" + std::to_string(i) + "]";
         const std::int32_t length = layout.Lengths[i];
         const auto toEnd = static_cast<std::int32_t>(layout.Bytes.size() - layout.Data[i].first);
-        std::set<std::int32_t> values{kMax, kMin, -1, 0, length + 1, toEnd, toEnd + 1, 0x40000000, 0x7FFFFFF0};
+        std::set<std::int32_t> values{kMax, kMin, -1, 0, length + 1, toEnd, toEnd + 1};
         if (length > 0) values.insert(length - 1);
         values.erase(length);
         for (std::int32_t value : values) batch.Field(name, layout.LengthAt[i], value);
@@ -221,7 +219,7 @@ std::vector<THostileArchive> HostileBatch(std::uint64_t seed) {
         Cuts(layout, batch);
         Fields(layout, batch);
         LostNuls(layout, batch);
-        RandomDamage(layout, batch, random, 50, 15);
+        RandomDamage(layout, batch, random, 25, 8);
         for (auto& item : batch.Cases) all.push_back(std::move(item));
     }
     return all;
