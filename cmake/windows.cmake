@@ -61,6 +61,9 @@ endforeach()
 target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
+add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+
 # Faults that need a file system mounted for them (a full disk, a read-only drive): the script
 # mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
 add_test(NAME win_faults_mounted_drives
