@@ -7,13 +7,14 @@
 #include "global/handles_win.h"
 #include "global/wide_win.h"
 #include "support/archive_bytes.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
 namespace {
 
 constexpr std::int32_t kEntrySize = 256 << 20;
-constexpr DWORD kBoundMs = 120000;
+constexpr DWORD kBoundMs = 60000;
 
 std::int64_t FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -47,28 +48,20 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
     WriteBytes(target, old);
     WriteLargeArchive(archive, "%InstallDir%\\big.bin");
 
-    std::wstring command = L"\"" + Widen(SiblingProgram("slow_extract.exe")) + L"\" \"" + Widen(archive) + L"\" \"" +
-                           Widen(install) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        << GetLastError();
-    CloseHandle(info.hThread);
-    const UniqueHandle process(info.hProcess);
+    driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"), "\"" + archive + "\" \"" + install + "\"");
 
     // Until the entry's temporary file has started to grow.
     std::vector<std::string> temporary;
     const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < kBoundMs && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+    while (GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
         temporary = TemporaryFilesBelow(install);
         if (temporary.size() == 1 && FileSize(temporary[0]) > 0) break;
         Sleep(10);
     }
-    ASSERT_EQ(WaitForSingleObject(process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it ended before the kill";
+    ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
     ASSERT_EQ(temporary.size(), 1u) << "no temporary file grew";
-    ASSERT_TRUE(TerminateProcess(process.Get(), 9));
-    ASSERT_EQ(WaitForSingleObject(process.Get(), kBoundMs), static_cast<DWORD>(WAIT_OBJECT_0));
+    extraction.Kill();
+    ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
 
     EXPECT_EQ(FileSize(target), static_cast<std::int64_t>(old.size()));
     EXPECT_TRUE(ReadBytes(target) == old) << "the old file changed";

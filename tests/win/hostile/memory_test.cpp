@@ -17,6 +17,7 @@
 #include "global/wide_win.h"
 #include "mutations.h"
 #include "support/archive_bytes.h"
+#include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -96,28 +97,14 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
 TEST(HostileMemory, HugeClaimedLengthsDoNotGrowThePeakWorkingSet) {
     TempFolder folder;
     const std::string report = folder / "memory.txt";
-    ASSERT_TRUE(SetEnvironmentVariableW(kReportVariable, Widen(report).c_str()));
-    wchar_t self[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-    std::wstring command = L"\"" + std::wstring(self, length) +
-                           L"\" --gtest_filter=HostileMemory.DISABLED_MeasuredInAFreshProcess"
-                           L" --gtest_also_run_disabled_tests";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    const BOOL set = SetEnvironmentVariableW(kReportVariable, Widen(report).c_str());
+    ASSERT_TRUE(set);
+    driver::ChildProcess measuring(driver::SiblingPath("win_hostile_tests.exe"),
+                                   "--gtest_filter=HostileMemory.DISABLED_MeasuredInAFreshProcess"
+                                   " --gtest_also_run_disabled_tests");
     SetEnvironmentVariableW(kReportVariable, nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    CloseHandle(info.hThread);
-    const UniqueHandle process(info.hProcess);
-    if (WaitForSingleObject(process.Get(), 180000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.Get(), 3);
-        WaitForSingleObject(process.Get(), 10000);
-        FAIL() << "the measuring process did not end";
-    }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.Get(), &exitCode);
-    ASSERT_EQ(exitCode, 0u);
+    ASSERT_TRUE(measuring.WaitForExit(180000)) << "the measuring process did not end";
+    ASSERT_EQ(measuring.ExitCode(), 0u);
 
     std::size_t before = 0, after = 0, table = 0, count = 0;
     const std::string numbers = ReadBytes(report);
