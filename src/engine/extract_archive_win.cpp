@@ -177,7 +177,8 @@ private:
             if (SeekTo(file.Get(), kept)) SetEndOfFile(file.Get());
             return false;
         }
-        if (!SeekTo(file.Get(), 0) || !from.Seek(0) || CopyStream(from, *to, kept, buffer_, pacing_) != TCopyResult::Done)
+        if (!SeekTo(file.Get(), 0) || !from.Seek(0) ||
+            CopyStream(from, *to, kept, buffer_, pacing_) != TCopyResult::Done)
             return false;
         return SeekTo(file.Get(), length) && SetEndOfFile(file.Get()) != 0;
     }

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "global/wide_win.h"
-#include "support/test_files.h"
+#include "support/process.h"
 
 namespace {
 
-constexpr DWORD kHoldTimeoutMs = 60000;
+// The holder lets go by itself after this long, so a test that dies never leaves a file locked.
+constexpr DWORD kHoldTimeoutMs = 120000;
 constexpr DWORD kStartTimeoutMs = 20000;
 
 }  // namespace
 
-THeldFile::THeldFile(const std::string& path, TSharing sharing) {
+namespace driver {
+
+HeldFile::HeldFile(const std::string& path, TSharing sharing) {
     static int counter = 0;
-    const std::wstring tag = L"test_hold_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
+    const std::wstring tag = L"support_hold_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
     const std::wstring readyName = tag + L"_ready";
     const std::wstring releaseName = tag + L"_release";
     ready_.Reset(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
@@ -23,7 +26,7 @@ THeldFile::THeldFile(const std::string& path, TSharing sharing) {
         ADD_FAILURE() << "events not created";
         return;
     }
-    std::wstring command = L"\"" + Widen(SiblingProgram("hold_file.exe")) + L"\" \"" + Widen(path) + L"\" " +
+    std::wstring command = L"\"" + Widen(SiblingPath("hold_file.exe")) + L"\" \"" + Widen(path) + L"\" " +
                            (sharing == TSharing::None ? L"none" : L"rw") + L" " + readyName + L" " + releaseName +
                            L" " + std::to_wstring(kHoldTimeoutMs);
     STARTUPINFOW startup{};
@@ -38,13 +41,14 @@ THeldFile::THeldFile(const std::string& path, TSharing sharing) {
     const HANDLE waits[] = {ready_.Get(), process_.Get()};
     if (WaitForMultipleObjects(2, waits, FALSE, kStartTimeoutMs) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "hold_file.exe did not take hold of " << path;
+        TerminateProcess(process_.Get(), 3);
         process_.Reset();
     }
 }
 
-THeldFile::~THeldFile() { Release(); }
+HeldFile::~HeldFile() { Release(); }
 
-void THeldFile::Release() {
+void HeldFile::Release() {
     if (!process_) return;
     SetEvent(release_.Get());
     if (WaitForSingleObject(process_.Get(), kStartTimeoutMs) != WAIT_OBJECT_0) {
@@ -54,3 +58,5 @@ void THeldFile::Release() {
     }
     process_.Reset();
 }
+
+}  // namespace driver

@@ -1,18 +1,20 @@
-// A file held open by another program (the hold_file helper), until released.
+// A file held open by another program (the hold_file helper beside the test), until released.
 #pragma once
 
 #include <string>
 
 #include "global/handles_win.h"
 
-class THeldFile {
+namespace driver {
+
+class HeldFile {
 public:
     enum class TSharing { None, ReadWrite };
     // Starts the holder and returns once it holds the file (fails the test otherwise).
-    THeldFile(const std::string& path, TSharing sharing);
-    THeldFile(const THeldFile&) = delete;
-    THeldFile& operator=(const THeldFile&) = delete;
-    ~THeldFile();
+    HeldFile(const std::string& path, TSharing sharing);
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile();
     // Lets the holder close the file and waits for it to end.
     void Release();
     bool Holding() const { return static_cast<bool>(process_); }
@@ -22,3 +24,5 @@ private:
     UniqueHandle release_;
     UniqueHandle process_;
 };
+
+}  // namespace driver

@@ -92,7 +92,7 @@ TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpened) {
 
 TEST_F(ExtractArchiveTest, ArchiveHeldWithoutSharingCannotBeOpened) {
     WriteBytes(archive, SoundArchive({{"%InstallDir%\\a.txt", "abc"}}).Bytes());
-    THeldFile holder(archive, THeldFile::TSharing::None);
+    driver::HeldFile holder(archive, driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     TMessages messages;
     ExtractArchive(archive, messages, host);
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Attributes, ExtractArchiveAttributeTest,
 
 TEST_F(ExtractArchiveTest, HeldTargetIsAskedAboutAndRetryAfterReleaseWritesIt) {
     Existing("t.txt", "old");
-    THeldFile holder(Target("t.txt"), THeldFile::TSharing::None);
+    driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     host.Answers = {mrRetry};
     host.OnAsk = [&] { holder.Release(); };
@@ -235,7 +235,7 @@ TEST_F(ExtractArchiveTest, HeldTargetIsAskedAboutAndRetryAfterReleaseWritesIt) {
 
 TEST_F(ExtractArchiveTest, RetryWhileStillHeldAsksAgain) {
     Existing("t.txt", "old");
-    THeldFile holder(Target("t.txt"), THeldFile::TSharing::None);
+    driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     host.Answers = {mrRetry, mrRetry, mrIgnore};
 
@@ -251,7 +251,7 @@ class ExtractArchiveSkipTest : public ExtractArchiveTest, public ::testing::With
 // Ignore, and the Cancel of a question closed because the program is ending, both skip.
 TEST_P(ExtractArchiveSkipTest, SkippedTargetStaysAndStillCounts) {
     Existing("t.txt", "old");
-    THeldFile holder(Target("t.txt"), THeldFile::TSharing::None);
+    driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     host.Answers = {GetParam()};
 
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExtractArchiveSkipTest, ::testing::Values(mrIg
 
 TEST_F(ExtractArchiveTest, AbortStoresTheQuestionAndEndsTheCall) {
     Existing("t.txt", "old");
-    THeldFile holder(Target("t.txt"), THeldFile::TSharing::None);
+    driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     host.Answers = {mrAbort};
 
@@ -285,7 +285,7 @@ TEST_F(ExtractArchiveTest, AbortStoresTheQuestionAndEndsTheCall) {
 
 TEST_F(ExtractArchiveTest, TargetHeldWithWriteSharingIsWrittenAndCutToLength) {
     Existing("t.txt", "old contents, longer than the new ones");
-    THeldFile holder(Target("t.txt"), THeldFile::TSharing::ReadWrite);
+    driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
 
     EXPECT_EQ(Extract(SoundArchive({{kTargetPath, "new"}})), "");

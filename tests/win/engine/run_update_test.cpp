@@ -126,7 +126,7 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
     const std::string map = install + "\\VelmoraMap";
     CreateDirectoryW(Widen(map).c_str(), nullptr);
     WriteBytes(map + "\\held.txt", "old");
-    THeldFile holder(map + "\\held.txt", THeldFile::TSharing::None);
+    driver::HeldFile holder(map + "\\held.txt", driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     Put(Map(), SoundArchive({{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\held.txt", "new"},
                              {"%InstallDir%\\c.txt", "c"}}));

@@ -46,8 +46,10 @@ protected:
 };
 
 TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
-    std::unique_ptr<THeldFile> holder;
-    host.OnGaugeMaximum = [&](std::int32_t) { holder = std::make_unique<THeldFile>(Work(), THeldFile::TSharing::None); };
+    std::unique_ptr<driver::HeldFile> holder;
+    host.OnGaugeMaximum = [&](std::int32_t) {
+        holder = std::make_unique<driver::HeldFile>(Work(), driver::HeldFile::TSharing::None);
+    };
 
     EXPECT_FALSE(RunUpdate(host));
 

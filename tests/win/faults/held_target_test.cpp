@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(HeldTargetTest, DiskFullWhileItGrowsKeepsTheOldBytes) {
-    THeldFile holder(target, THeldFile::TSharing::ReadWrite);
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     const std::string data(30000, 'n');
     free = 30000 + 5000;  // the temporary file fits; the target's growth by 20000 does not
@@ -86,7 +86,7 @@ TEST_F(HeldTargetTest, DiskFullWhileItGrowsKeepsTheOldBytes) {
 }
 
 TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
-    THeldFile holder(target, THeldFile::TSharing::ReadWrite);
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     const std::string data(30000, 'n');
     free = 30000 + 5000;
@@ -101,7 +101,7 @@ TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
 }
 
 TEST_F(HeldTargetTest, ShorterEntryIsWrittenOverAndCut) {
-    THeldFile holder(target, THeldFile::TSharing::ReadWrite);
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     free = 1 << 20;
     EXPECT_EQ(Extract("short"), "");

@@ -88,6 +88,10 @@ protected:
         return messages.Error;
     }
     std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
+    // An entry larger than the whole drive, then a small one.
+    static TArchiveBytes BigThenSmall() {
+        return SoundArchive({{"%InstallDir%\\big.bin", Pattern(2048 * kKiB, 'n')}, {"%InstallDir%\\small.txt", "s"}});
+    }
     // Fills the drive up to `keepFree` bytes.
     void Fill(std::int64_t keepFree) {
         const std::int64_t free = FreeBytes(small);
@@ -107,7 +111,7 @@ TEST_F(MountedDrive, DISABLED_FullDiskAbortStoresTheQuestionAndKeepsTheOldFile) 
     WriteBytes(Target("big.bin"), old);
     host.Answers = {mrAbort};
 
-    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\big.bin", Pattern(2048 * kKiB, 'n')}, {"%InstallDir%\\small.txt", "s"}})),
+    EXPECT_EQ(Extract(BigThenSmall()),
               texts::FileWriteError(Target("big.bin")));
 
     ASSERT_EQ(host.Questions.size(), 1u);
@@ -120,7 +124,7 @@ TEST_F(MountedDrive, DISABLED_FullDiskIgnoreSkipsTheEntryAndGoesOn) {
     WriteBytes(Target("big.bin"), old);
     host.Answers = {mrIgnore};
 
-    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\big.bin", Pattern(2048 * kKiB, 'n')}, {"%InstallDir%\\small.txt", "s"}})),
+    EXPECT_EQ(Extract(BigThenSmall()),
               "");
 
     EXPECT_EQ(host.Questions.size(), 1u);
@@ -148,7 +152,7 @@ TEST_F(MountedDrive, DISABLED_FullDiskRetryAfterRoomIsMadeWritesTheFile) {
 TEST_F(MountedDrive, DISABLED_FullDiskWhileWritingOverAHeldTargetKeepsTheOldFile) {
     WriteBytes(Target("big.bin"), old);
     Fill(568 * kKiB);
-    THeldFile holder(Target("big.bin"), THeldFile::TSharing::ReadWrite);
+    driver::HeldFile holder(Target("big.bin"), driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     host.Answers = {mrIgnore};
 

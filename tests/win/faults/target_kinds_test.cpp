@@ -50,7 +50,9 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(Widen(Target("t.txt")).c_str(), nullptr));
         WriteBytes(Target("t.txt\\inside.txt"), "inside");
     }
-    TArchiveBytes Bytes() const { return SoundArchive({{"%InstallDir%\\t.txt", "new"}, {"%InstallDir%\\next.txt", "n"}}); }
+    TArchiveBytes Bytes() const {
+        return SoundArchive({{"%InstallDir%\\t.txt", "new"}, {"%InstallDir%\\next.txt", "n"}});
+    }
     void ExpectFolderIntact() {
         EXPECT_TRUE(FolderExists(Target("t.txt")));
         EXPECT_EQ(ReadBytes(Target("t.txt\\inside.txt")), "inside");

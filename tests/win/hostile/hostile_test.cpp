@@ -213,7 +213,9 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
     }
     for (const auto& question : host.Questions) {
         bool known = false;
-        for (std::size_t i = 0; i < targets.size(); ++i) known |= data[i] && question.Text == texts::FileWriteError(targets[i].Path);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            known |= data[i] && question.Text == texts::FileWriteError(targets[i].Path);
+        }
         EXPECT_TRUE(known) << "question about no complete entry: " << question.Text;
     }
     std::map<TFileId, std::vector<std::string>> oldBytes;
@@ -267,7 +269,9 @@ TEST(HostileArchives, EndInTheirMessagesAndLoseNothing) {
 
     // The batch reaches every way an extraction ends, and leaves almost nothing out.
     EXPECT_LE(stats.Dropped, static_cast<int>(batch.size() / 20));
-    for (const char* kind : {"success", "format error", "read error", "folder error"}) EXPECT_GT(stats.Outcomes[kind], 0) << kind;
+    for (const char* kind : {"success", "format error", "read error", "folder error"}) {
+        EXPECT_GT(stats.Outcomes[kind], 0) << kind;
+    }
     EXPECT_EQ(stats.Outcomes["other"], 0);
     EXPECT_GT(stats.PreciousKept, 0);
     EXPECT_GT(stats.PreciousReplaced, 0);

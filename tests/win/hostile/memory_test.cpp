@@ -40,7 +40,8 @@ std::size_t PeakWorkingSet() {
 void WriteLargeArchive(const std::string& path) {
     const std::string stored = "%InstallDir%\\large.bin";
     TArchiveBytes head;
-    head.Int32(1).Entry(stored, static_cast<std::int32_t>(4 + EntrySize(stored))).Int32(static_cast<std::int32_t>(kLargeEntry));
+    head.Int32(1).Entry(stored, static_cast<std::int32_t>(4 + EntrySize(stored)));
+    head.Int32(static_cast<std::int32_t>(kLargeEntry));
     const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file);

@@ -85,7 +85,9 @@ std::vector<TLayout> SoundLayouts() {
 
 void SetInt32(std::string& bytes, std::size_t at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+    for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) {
+        bytes[at + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+    }
 }
 
 class TBatch {
