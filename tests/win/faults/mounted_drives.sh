@@ -33,6 +33,7 @@ cleanup() {
     rm -f "$WINEPREFIX/dosdevices/$small:" "$WINEPREFIX/dosdevices/$readonly_drive:"
     if mountpoint -q "$work/readonly"; then umount "$work/readonly" || umount -l "$work/readonly"; fi
     if mountpoint -q "$work/small"; then umount "$work/small" || umount -l "$work/small"; fi
+    rm -f "$work/run.log"
     rmdir "$work/readonly" "$work/small" "$work" 2>/dev/null
 }
 trap cleanup EXIT
@@ -53,5 +54,15 @@ ln -s "$work/small" "$WINEPREFIX/dosdevices/$small:"
 ln -s "$work/readonly" "$WINEPREFIX/dosdevices/$readonly_drive:"
 echo "small drive ${small^^}: = $work/small (1 MiB), read-only drive ${readonly_drive^^}: = $work/readonly"
 
+# Through a file: Wine's background processes may keep a pipe open.
 FAULTS_SMALL_DRIVE="${small^^}:" FAULTS_READONLY_DRIVE="${readonly_drive^^}:" \
-    "$scripts/wine-run.sh" "$program" --gtest_also_run_disabled_tests --gtest_filter='MountedDrive.*'
+    "$scripts/wine-run.sh" "$program" --gtest_also_run_disabled_tests --gtest_filter='MountedDrive.*' \
+    >"$work/run.log" 2>&1
+status=$?
+cat "$work/run.log"
+# A filter that selects nothing passes too: the tests must have run.
+if [ $status -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9][0-9]* test' "$work/run.log"; then
+    echo "no MountedDrive test ran" >&2
+    status=1
+fi
+exit $status
