@@ -57,3 +57,6 @@ endforeach()
 
 # dtpack takes its arguments from the wide command line (wmain), so that Cyrillic ones survive.
 target_link_options(dtpack PRIVATE -municode)
+
+# The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
+add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TApplication {
@@ -28,19 +29,32 @@ public:
     bool Terminated() const { return terminated_; }
     // Records a quit request taken from the queue by a nested loop (a modal dialog).
     void NoteQuit() { terminated_ = true; }
+    // Tests run many loops in one process; the program itself never forgets a quit request.
+    void ForgetQuitForTests() { terminated_ = false; }
 
     // The catch point of a dispatch: runs the handler and shows an escaped error in the
     // application error box (caption = title, stop icon, "." added after a last character above
     // '.'), then goes on.
+    // Window procedures call their handlers through Guard: a C++ exception must never unwind
+    // through the system's frames of a window procedure.
     void Guard(const std::function<void()>& handler) noexcept;
     void ShowException(const std::exception& error) noexcept;
 
+    // Sees every message that Run and ProcessMessages take from the queue before it is translated
+    // and dispatched (keyboard shortcuts, dialog navigation); returning true means it was handled
+    // and is dispatched no further. It runs inside the catch point. Modal dialogs with loops of
+    // their own do not call it, so it should handle only messages for its own windows.
+    using MessageFilter = std::function<bool(MSG&)>;
+    void SetMessageFilter(MessageFilter filter) { filter_ = std::move(filter); }
+
 private:
-    bool Dispatch(MSG& message);
+    void Dispatch(MSG& message);
+    void ShowErrorBox(const std::string& message) noexcept;
 
     std::string title_;
     HWND mainWindow_ = nullptr;
     bool terminated_ = false;
+    MessageFilter filter_;
 };
 
 extern TApplication Application;

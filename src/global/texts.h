@@ -44,8 +44,30 @@ inline constexpr std::string_view kProgramNotFound = "Не обнаружена 
 inline constexpr std::string_view kInstallFolderError = "Ошибка создания директории.\rУкажите другое имя.";
 inline constexpr std::string_view kAbortQuestion = "Прервать установку программы?";
 
+// The wizard window: captions of the window definition.
+inline constexpr std::string_view kProductLabel = "Brisquel";
+inline constexpr std::string_view kVersionLabel = "v1.15.191000";
+inline constexpr std::string_view kWelcomeTitle = "Добро пожаловать в мастер обновления.";
+inline constexpr std::string_view kWelcomeHint = "Для начала нажмите \"Далее\".";
+inline constexpr std::string_view kCloseProgramsHint = "Убедитесь, что программы Velmora закрыты.";
+inline constexpr std::string_view kButtonNext = "Далее";
+inline constexpr std::string_view kInstallPathPrompt = "Укажите путь к установленным программам:";
+inline constexpr std::string_view kBrowseButton = "...";
+inline constexpr std::string_view kInstallPathHint = "В этой директории должны находится VelmoraMap  и VelmoraWork";
+inline constexpr std::string_view kButtonBack = "Назад";
+inline constexpr std::string_view kButtonStart = "Начать";
+inline constexpr std::string_view kProgressTitle = "Процесс обновления.";
+inline constexpr std::string_view kPreparing = "Подготовка...";
+inline constexpr std::string_view kButtonAbortRun = "Прервать";
+inline constexpr std::string_view kFinishedOk = "Обновление программы завершено.";
+inline constexpr std::string_view kFinishedBad = "Обновление не завершено.";
+inline constexpr std::string_view kButtonClose = "Закрыть";
+inline constexpr std::string_view kChooseFolderPrompt = "Выберите директорию:";
+
 // Platform messages (English, as the platform words them).
 inline std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 inline std::string FailedToGetData(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+// An escaped error that carries no message of its own.
+inline constexpr std::string_view kUnknownError = "Unknown error";
 
 }  // namespace texts

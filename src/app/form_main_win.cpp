@@ -1,0 +1,226 @@
+#include "app/form_main_win.h"
+
+#include "global/application_win.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+#include "global/win_error_win.h"
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TFormMain";
+// A dialog frame with a close box; no minimise or maximise box, not resizable.
+constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// The modal frame keeps the icon out of the title bar; the taskbar button stays.
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+}  // namespace
+
+TFormMain::TFormMain() {
+    static const ATOM registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = kFormClass;
+        return RegisterClassExW(&windowClass);
+    }();
+    if (!registered) RaiseLastError("RegisterClassExW form");
+    white_ = UniqueBrush(CreateSolidBrush(RGB(255, 255, 255)));
+    face_ = UniqueBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+
+    Handle = CreateWindowExW(kFormExStyle, kFormClass, Widen(texts::kAppTitle).c_str(), kFormStyle, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!Handle) RaiseLastError("CreateWindowExW form");
+    if (!FormMain) FormMain = this;
+    if (!Application.MainWindow()) Application.SetMainWindow(Handle);
+    RemoveSystemMenuItems();
+    CreateControls();
+    const UINT dpi = WindowDpi(Handle);
+    SizeClientArea(dpi);
+    ApplyLayout(dpi);
+
+    editProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(EInstallPath, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+    SetWindowLongPtrW(EInstallPath, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    browseButtonProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(BBrowsePath, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BrowseButtonProc)));
+    SetWindowLongPtrW(BBrowsePath, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    Application.SetMessageFilter([this](MSG& message) { return FilterMessage(message); });
+
+    Installing = false;
+    Paused = false;
+    Aborted = false;
+    Application.Guard([this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() {
+    Application.SetMessageFilter(nullptr);
+    if (Handle) {
+        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+        DestroyWindow(Handle);
+    }
+    if (Application.MainWindow() == Handle) Application.SetMainWindow(nullptr);
+    if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::Show() {
+    FormShow();
+    PlaceFirstTime();
+    ShowWindow(Handle, SW_SHOW);
+    UpdateWindow(Handle);
+    SetForegroundWindow(Handle);
+    if (pendingFocus_) {
+        const HWND control = std::exchange(pendingFocus_, nullptr);
+        FocusControl(control);
+    }
+}
+
+void TFormMain::PlaceFirstTime() {
+    if (placed_) return;
+    placed_ = true;
+    RECT frame{};
+    GetWindowRect(Handle, &frame);
+    // Integer division rounds toward zero; a window larger than the screen starts at its edge.
+    const int left = (GetSystemMetrics(SM_CXVIRTUALSCREEN) - (frame.right - frame.left)) / 2;
+    const int top = (GetSystemMetrics(SM_CYVIRTUALSCREEN) - (frame.bottom - frame.top)) / 2;
+    SetWindowPos(Handle, nullptr, GetSystemMetrics(SM_XVIRTUALSCREEN) + (left < 0 ? 0 : left),
+                 GetSystemMetrics(SM_YVIRTUALSCREEN) + (top < 0 ? 0 : top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormMain::RemoveSystemMenuItems() {
+    const HMENU menu = GetSystemMenu(Handle, FALSE);
+    if (!menu) return;
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id != SC_MOVE && id != SC_CLOSE) DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+}
+
+void TFormMain::ShowPage(int index) {
+    if (index < 0 || index > 3 || index == pageIndex_) return;
+    const HWND focus = GetFocus();
+    const bool focusInPages = focus && (focus == Notebook1 || IsChild(Notebook1, focus));
+    const HWND shown = pages_[index];
+    EnableWindow(shown, TRUE);
+    SetWindowPos(shown, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (pageIndex_ >= 0) {
+        const HWND hidden = pages_[pageIndex_];
+        ShowWindow(hidden, SW_HIDE);
+        EnableWindow(hidden, FALSE);
+    }
+    pageIndex_ = index;
+    if (focusInPages) {
+        const std::vector<HWND> order = TabOrder();
+        if (!order.empty()) FocusControl(order.front());
+    }
+    UpdateWindow(Handle);
+}
+
+void TFormMain::FocusControl(HWND control) {
+    if (!IsWindowVisible(Handle)) {
+        // A hidden window cannot take the focus: it goes to the control once the window is shown.
+        pendingFocus_ = control;
+        return;
+    }
+    lastFocus_ = control;
+    SetFocus(control);
+}
+
+std::string TFormMain::ControlText(HWND control) const {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    return Narrow(text);
+}
+
+void TFormMain::SetControlText(HWND control, const std::string& text) {
+    SetWindowTextW(control, Widen(text).c_str());
+}
+
+void TFormMain::SetLabelVisible(HWND label, bool visible) { ShowWindow(label, visible ? SW_SHOWNA : SW_HIDE); }
+
+void TFormMain::Close() { Application.Terminate(); }
+
+bool TFormMain::OwnsWindow(HWND window) const { return window && (window == Handle || IsChild(Handle, window)); }
+
+void TFormMain::Command(HWND control) {
+    const TControlDef* row = DefinitionOf(control);
+    if (row && row->OnClick) (this->*(row->OnClick))();
+}
+
+LRESULT TFormMain::ControlColor(HDC dc, HWND control) {
+    const TControlDef* row = DefinitionOf(control);
+    const bool header = row && row->Parent == &PanelCaption;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, row && row->TextColor != CLR_INVALID ? row->TextColor : GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(header ? white_.Get() : face_.Get());
+}
+
+LRESULT CALLBACK TFormMain::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        reinterpret_cast<TFormMain*>(create->lpCreateParams)->Handle = window;
+    }
+    auto* form = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    // No exception may unwind through the system's frames.
+    bool handled = false;
+    Application.Guard([&] {
+        result = form->HandleMessage(message, wParam, lParam);
+        handled = true;
+    });
+    return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT TFormMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam && HIWORD(wParam) == BN_CLICKED) Command(reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        if (message == WM_CTLCOLOREDIT) return DefWindowProcW(Handle, message, wParam, lParam);
+        return ControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CLOSE:
+        // No question and no flag: the window stays until the main loop sees the quit request.
+        Close();
+        return 0;
+    case WM_ACTIVATE:
+        // The focus leaves with the window and comes back to the same control, as in a dialog.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(Handle, focus)) lastFocus_ = focus;
+        } else if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_) &&
+                   !HIWORD(wParam)) {
+            SetFocus(lastFocus_);
+        } else {
+            return DefWindowProcW(Handle, message, wParam, lParam);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_))
+            SetFocus(lastFocus_);
+        return 0;
+    case kFocusEditMessage:
+        if (GetFocus() == BBrowsePath && IsWindowVisible(EInstallPath)) FocusControl(EInstallPath);
+        return 0;
+    case WM_DPICHANGED: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Handle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyLayout(HIWORD(wParam));
+        SizeClientArea(HIWORD(wParam));
+        return 0;
+    }
+    default:
+        return DefWindowProcW(Handle, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,135 @@
+// The wizard window: a white header over four pages, one shown at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gauge_win.h"
+#include "app/gdi_win.h"
+
+class TFormMain;
+
+// Posted when the focus reached the "..." button other than by a click: it goes on to the edit field.
+inline constexpr UINT kFocusEditMessage = WM_APP + 2;
+
+enum class TControlKind { Panel, Notebook, Page, Image, EffectLabel, Label, FixedLabel, Button, SmallButton, Edit, Gauge };
+enum class TFontRole { Normal, Bold, Prompt, Version };
+
+// One row of the window definition; places and sizes in 96-dpi pixels, relative to the parent.
+struct TControlDef {
+    TControlKind Kind;
+    const char* Name;
+    HWND* Parent;  // nullptr: the window itself
+    HWND* Handle;
+    int Left, Top, Width, Height;
+    std::string Caption;
+    TFontRole Font = TFontRole::Normal;
+    COLORREF TextColor = CLR_INVALID;  // the system's window-text colour
+    int TabOrder = 0;                  // from 1 within a page; 0 never takes the focus
+    void (TFormMain::*OnClick)() = nullptr;
+    bool Default = false;  // the page's default button
+};
+
+class TFormMain {
+public:
+    // Builds the window and every control, then runs FormCreate; an error escaping FormCreate is
+    // shown in the application error box and the creation goes on. The first form created is the
+    // application's main window.
+    TFormMain();
+    TFormMain(const TFormMain&) = delete;
+    TFormMain& operator=(const TFormMain&) = delete;
+    ~TFormMain();
+
+    // FormShow, then the first placement (centred on the virtual screen), then visible.
+    void Show();
+    HWND Handle = nullptr;
+
+    // The controls, as named in the window definition.
+    HWND PanelCaption = nullptr, Image1 = nullptr, LabelPrompt = nullptr, LabelVersion = nullptr;
+    HWND Notebook1 = nullptr, Wellcome = nullptr, Settings = nullptr, Progress = nullptr, Finish = nullptr;
+    HWND Label10 = nullptr, Label9 = nullptr, Label1 = nullptr, BNextWellcome = nullptr, BCancelWellcome = nullptr;
+    HWND Label3 = nullptr, EInstallPath = nullptr, BBrowsePath = nullptr, Label2 = nullptr, BPrevSett = nullptr,
+         BNextSett = nullptr, BCancelSett = nullptr;
+    HWND Label6 = nullptr, LabelFileName = nullptr, BCancelProgress = nullptr;
+    TGauge ProgressBar;
+    HWND LabelFinishOk = nullptr, LabelFinishBad = nullptr, BCancelFinish = nullptr;
+
+    // The run-control flags, false when the window has been created.
+    bool Installing = false;
+    bool Paused = false;
+    bool Aborted = false;
+
+    // Handlers, in the order of the class.
+    void FormCreate();
+    void FormShow();
+    void BNextWellcomeClick();
+    void BNextSettClick();
+    void BPrevSettClick();
+    void BBrowsePathClick();
+    void BCancelClick();
+    void close2Click();
+
+    // What the handlers and the engine use of the window.
+    int PageIndex() const { return pageIndex_; }
+    // Outside 0..3 or the page shown changes nothing. A focus inside the page container moves to
+    // the first control of the new page in tab order.
+    void ShowPage(int index);
+    void FocusControl(HWND control);
+    std::string ControlText(HWND control) const;
+    void SetControlText(HWND control, const std::string& text);
+    void SetLabelVisible(HWND label, bool visible);
+    // Closing asks nothing: it posts a quit request, and the window stays until the main loop sees it.
+    void Close();
+
+    // The focusable controls of the shown page in tab order.
+    std::vector<HWND> TabOrder() const;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK BrowseButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // form_layout_win.cpp
+    std::vector<TControlDef> Definition();
+    void CreateControls();
+    void ApplyLayout(UINT dpi);
+    void SizeClientArea(UINT dpi);
+    HFONT FontFor(TFontRole role) const;
+    const TControlDef* DefinitionOf(HWND control) const;
+    HWND PageOf(HWND control) const;
+
+    // form_keyboard_win.cpp
+    bool FilterMessage(MSG& message);
+    void MoveFocus(HWND from, bool forward);
+    void PressButton(HWND button);
+    HWND DefaultButton() const;
+
+    void Command(HWND control);
+    LRESULT ControlColor(HDC dc, HWND control);
+    void RemoveSystemMenuItems();
+    void PlaceFirstTime();
+    bool OwnsWindow(HWND window) const;
+
+    std::vector<TControlDef> definition_;
+    HWND pages_[4] = {};
+    int pageIndex_ = -1;
+    UINT dpi_ = 96;
+    UniqueFont fonts_[4];
+    UniqueBrush white_;
+    UniqueBrush face_;
+    HWND lastFocus_ = nullptr;
+    HWND pendingFocus_ = nullptr;
+    bool placed_ = false;
+    WNDPROC editProc_ = nullptr;
+    WNDPROC browseButtonProc_ = nullptr;
+    bool editClicked_ = false;
+    bool browseClicking_ = false;
+    bool altF4Seen_ = false;
+    HWND focusBeforeBrowseClick_ = nullptr;
+};
+
+extern TFormMain* FormMain;

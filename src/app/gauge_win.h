@@ -1,0 +1,35 @@
+// The percentage gauge of the progress page: a window the program draws itself. Its window text
+// is the percentage shown, so that screen readers read it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "app/gauge_math.h"
+
+class TGauge {
+public:
+    TGauge() = default;
+    TGauge(const TGauge&) = delete;
+    TGauge& operator=(const TGauge&) = delete;
+
+    // Created hidden, with the maximum 100 and the position 0; destroyed with its parent.
+    void Create(HWND parent, int id);
+    HWND Handle = nullptr;
+
+    // Every change is drawn at once, not when pending messages are next processed.
+    void SetMaximum(std::int32_t maximum);
+    void SetPosition(std::int32_t position);
+    void Show();
+    void SetFont(HFONT font);
+    const TGaugeState& State() const { return state_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint(HDC dc, const RECT& area) const;
+    void Changed(const TGaugeState& before);
+
+    TGaugeState state_;
+    HFONT font_ = nullptr;
+};

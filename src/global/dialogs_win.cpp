@@ -1,0 +1,44 @@
+#include "global/dialogs_win.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <utility>
+
+#include "global/application_win.h"
+#include "global/confirm_dialog_win.h"
+#include "global/message_text.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+
+namespace {
+
+std::function<void()>& BeepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void Beep() {
+    if (BeepHook()) {
+        BeepHook()();
+    } else {
+        MessageBeep(0);
+    }
+}
+
+}  // namespace
+
+void SetBeepHookForTests(std::function<void()> hook) { BeepHook() = std::move(hook); }
+
+void ShowError(const std::string& caption, const std::string& text) {
+    const std::wstring wideCaption = Widen(caption.empty() ? std::string(texts::kErrorCaption) : caption);
+    const std::wstring wideText = Widen(WithLineBreaks(text));
+    MessageBoxW(GetActiveWindow(), wideText.c_str(), wideCaption.c_str(),
+                MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+int AskUser(const std::string& text, unsigned buttons) {
+    Beep();
+    if (Application.Terminated()) return mrCancel;
+    return RunConfirmDialog(text, buttons);
+}
