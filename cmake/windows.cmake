@@ -55,8 +55,11 @@ foreach(dir ${WIN_TEST_DIRS})
     endif()
 endforeach()
 
-# dtpack takes its arguments from the wide command line (wmain), so that Cyrillic ones survive.
-target_link_options(dtpack PRIVATE -municode)
+# dtpack is defined before this file runs, so the static run-time and the output folder above do
+# not reach it by themselves. It takes its arguments from the wide command line (wmain, -municode),
+# so that Cyrillic ones survive.
+target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
 add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)

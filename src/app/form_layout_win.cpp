@@ -53,7 +53,8 @@ DWORD StyleOf(const TControlDef& row) {
     case TControlKind::EffectLabel:
         return style | WS_VISIBLE;
     case TControlKind::Label:
-        return style | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+        // One line: a label sized to its text must not wrap its last character onto a hidden second line.
+        return style | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case TControlKind::FixedLabel:
         return style | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case TControlKind::Button:
@@ -164,7 +165,8 @@ void TFormMain::CreateControls() {
             ProgressBar.Create(parent, id);
             continue;
         }
-        const HWND control = CreateWindowExW(0, ClassOf(row.Kind), Widen(row.Caption).c_str(), StyleOf(row), 0, 0, 0, 0,
+        const DWORD exStyle = row.Kind == TControlKind::Edit ? WS_EX_CLIENTEDGE : 0;
+        const HWND control = CreateWindowExW(exStyle, ClassOf(row.Kind), Widen(row.Caption).c_str(), StyleOf(row), 0, 0, 0, 0,
                                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                              GetModuleHandleW(nullptr), nullptr);
         if (!control) RaiseLastError(std::string("CreateWindowExW ") + row.Name);
