@@ -219,7 +219,10 @@ void TFormMain::ApplyLayout(UINT dpi) {
             SelectedObject selected(dc.Get(), font);
             SIZE extent{};
             GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
-            width = extent.cx;
+            // Drawn glyphs can reach a few pixels past the measured advance (seen under Wine with
+            // regular Tahoma: the final "." was cut); a label must never cut its own text, and the
+            // slack is invisible, as the label shows its container's colour.
+            width = extent.cx + Scale(4, dpi);
             height = extent.cy;
         }
         SetWindowPos(control, nullptr, Scale(row.Left, dpi), Scale(row.Top, dpi), width, height,

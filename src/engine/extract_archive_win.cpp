@@ -61,11 +61,11 @@ public:
         }
     }
 
+private:
     void Fail(const std::string& text) {
         if (messages_.Error.empty()) messages_.Error = text;
     }
 
-private:
     bool ExtractEntry(const TFileItem& item) {
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));

@@ -359,6 +359,9 @@ int RunConfirmDialog(const std::string& text, unsigned buttons) {
         buttonLeft += buttonWidth + buttonGap;
     }
 
+    // The access keys are shown underlined from the start, not only once Alt has been pressed.
+    SendMessageW(state.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+
     {
         // The other windows take no input while the dialog is open, and are enabled again before
         // it is destroyed, so that activation goes back to the owner.

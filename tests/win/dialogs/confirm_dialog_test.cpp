@@ -138,8 +138,7 @@ TEST_P(ConfirmDialogSets, ShowsTheSetsButtonsInOrderWithTheFocusOnTheLeftmost) {
         GetWindowRect(dialog, &dialogRect);
         Sleep(200);  // drawn completely before the picture is taken
         driver::SaveScreenshot(driver::ScreenshotFolder() + c.screenshot, dialog);
-        driver::PressKey(VK_ESCAPE);
-        if (IsWindow(dialog)) driver::ClickCloseBox(dialog);
+        driver::ClickCloseBox(dialog);
     });
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(log.problems, "");

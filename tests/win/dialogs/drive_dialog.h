@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,7 +30,11 @@ auto ShowAndDrive(const std::string& title, Show show, const std::function<void(
         }
         if (!driver::WaitForFocus(window)) log.Note("nothing focused");
         if (!driver::BringToFront(window)) log.Note("not in front");
-        act(window, log);
+        try {
+            act(window, log);
+        } catch (const std::exception& error) {
+            log.Note(error.what());
+        }
         if (!driver::WaitForWindowGone(window, 5000)) {
             log.Note("window still open");
             PostMessageW(window, WM_CLOSE, 0, 0);

@@ -12,6 +12,7 @@
 #include "held_file.h"
 #include "scripted_host.h"
 #include "support/archive_bytes.h"
+#include "support/temp_folder.h"
 #include "test_files.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
         ASSERT_EQ(Attributes(Target(name)) & attributes & kVisibleAttributes, attributes & kVisibleAttributes);
     }
 
-    TTestFolder folder;
+    TempFolder folder;
     TScriptedHost host;
     std::string archive = folder / "archive.dt";
 };

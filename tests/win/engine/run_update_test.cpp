@@ -8,6 +8,7 @@
 #include "held_file.h"
 #include "scripted_host.h"
 #include "support/archive_bytes.h"
+#include "support/temp_folder.h"
 #include "test_files.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         return static_cast<std::int32_t>(bytes.Size());
     }
 
-    TTestFolder folder;
+    TempFolder folder;
     std::string source = folder / "source";
     std::string install = folder / "install";
     TScriptedHost host;

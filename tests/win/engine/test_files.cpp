@@ -7,26 +7,6 @@
 
 namespace {
 
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindHandle owner(search);
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &data));
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 void CollectTemporary(const std::wstring& folder, std::vector<std::string>& found) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
@@ -44,19 +24,6 @@ void CollectTemporary(const std::wstring& folder, std::vector<std::string>& foun
 }
 
 }  // namespace
-
-TTestFolder::TTestFolder() {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    static int counter = 0;
-    std::wstring path = std::wstring(temp, length) + L"engine_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                        std::to_wstring(++counter);
-    RemoveTree(path);
-    if (!CreateDirectoryW(path.c_str(), nullptr)) ADD_FAILURE() << "test folder not created";
-    path_ = Narrow(path);
-}
-
-TTestFolder::~TTestFolder() { RemoveTree(Widen(path_)); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

@@ -6,20 +6,6 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with all its contents at the end.
-class TTestFolder {
-public:
-    TTestFolder();
-    TTestFolder(const TTestFolder&) = delete;
-    TTestFolder& operator=(const TTestFolder&) = delete;
-    ~TTestFolder();
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);  // fails the test when unreadable
 bool FileExists(const std::string& path);

@@ -112,7 +112,9 @@ TEST_F(Form, EveryControlShowsItsCaptionAtItsPlace) {
         SCOPED_TRACE(e.name);
         const HWND control = (*form_).*(e.control);
         ASSERT_NE(control, nullptr);
-        if (e.text) EXPECT_EQ(driver::WindowText(control), e.text);
+        if (e.text) {
+            EXPECT_EQ(driver::WindowText(control), e.text);
+        }
         EXPECT_EQ(GetParent(control), e.page < 0 ? form_->PanelCaption : Page(e.page));
         const RECT rect = InParent(control);
         EXPECT_EQ(rect.left, S(e.left));

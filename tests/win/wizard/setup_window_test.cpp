@@ -8,6 +8,7 @@
 
 #include "global/wide_win.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "support/window_driver.h"
 
 namespace {
@@ -20,30 +21,6 @@ const std::set<std::string> kWelcomeTexts = {"Добро пожаловать в
 const std::set<std::string> kSettingsTexts = {"Укажите путь к установленным программам:", "...",
                                               "В этой директории должны находится VelmoraMap  и VelmoraWork",
                                               "Назад", "Начать", "Отмена"};
-
-// A scratch folder of the test, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = Narrow(base) + "wizard_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount64());
-        CreateDirectoryW(Widen(path_).c_str(), nullptr);
-    }
-    ~ScratchFolder() {
-        std::wstring from = Widen(path_);
-        from.push_back(L'\0');
-        SHFILEOPSTRUCTW remove{};
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = from.c_str();
-        remove.fFlags = FOF_NO_UI;
-        SHFileOperationW(&remove);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 class SetupWindow : public ::testing::Test {
 protected:
@@ -229,14 +206,13 @@ TEST_F(SetupWindow, CloseBoxEndsTheProgramWithStatus0) {
 TEST_F(SetupWindow, EnterInTheFieldStartsTheRun) {
     // A copy of the program in a folder of its own, with no archive beside it: the run has
     // nothing to do and ends well.
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string program = scratch.Path() + "\\setup.exe";
     ASSERT_TRUE(CopyFileW(Widen(driver::SiblingPath("setup.exe")).c_str(), Widen(program).c_str(), FALSE));
     const std::string install = scratch.Path() + "\\Korlund";
     CreateDirectoryW(Widen(install).c_str(), nullptr);
     CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
-    CloseHandle(CreateFileW(Widen(install + "\\VelmoraMap\\velmoramap.exe").c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    WriteTestFile(install + "\\VelmoraMap\\velmoramap.exe", "");
 
     ASSERT_NO_FATAL_FAILURE(Start(program));
     ASSERT_NO_FATAL_FAILURE(GoToSettings());

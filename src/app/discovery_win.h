@@ -1,0 +1,44 @@
+// Install-location discovery: where the running setup.exe lies and which installation folder to
+// propose. It only reads (files on drive C, the 32-bit view of HKLM's uninstall entries) and
+// touches no window, so the form applies the result itself:
+//
+//     const TDiscovery found = DiscoverInstallation();
+//     SourceDir = found.SourceDir;
+//     EInstallPath.SetText(found.InstallPath);
+//     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
+//     Installing = false;   // these three in this order, also after an error
+//     Paused = false;
+//     Aborted = false;
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct TDiscovery {
+    // The executable's folder without trailing backslash (C:\setup.exe gives C:).
+    std::string SourceDir;
+    // The text for EInstallPath. Possibly empty: an uninstall entry without "InstallLocation"
+    // empties it on purpose. When Error is set it holds the proposal of the default and the probes.
+    std::string InstallPath;
+    // Empty, or the message of an "InstallLocation" that is not a string (or changed while read),
+    // to be shown with ShowDiscoveryError as it is.
+    std::string Error;
+};
+
+// Runs the whole discovery. Raises EWinError only when the system cannot name the executable's
+// path; every other failure is either silent or reported in Error.
+TDiscovery DiscoverInstallation();
+
+// The full path of the running executable, however long; the buffer starts at `firstBufferSize`
+// characters and grows until the path fits (tests start it small).
+std::string ModuleFileName(std::size_t firstBufferSize = 260);  // MAX_PATH
+
+// The folder of a module path: everything before its last backslash, without trailing
+// backslashes (\\server\share\setup.exe gives \\server\share).
+std::string ModuleFolder(std::string_view modulePath);
+
+// The discovery error box: owned by the application (no owner window, task-modal), caption
+// "Установка обновлений", stop icon, one OK button, the text shown exactly as given (no full stop
+// is added, unlike the application error box). Returns when the user closes it.
+void ShowDiscoveryError(const std::string& message);

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "drive_dialog.h"
+#include "global/dialogs_win.h"
+#include "global/texts.h"
+#include "support/window_driver.h"
+#include "test_window.h"
+
+namespace {
+
+struct BoxSeen {
+    std::string text;
+    std::vector<std::string> buttons;
+    bool hasIcon = false;
+    HWND owner = nullptr;
+};
+
+BoxSeen ShowErrorAndRead(const std::string& caption, const std::string& text, const std::string& expectedTitle,
+                         DriveLog& log, const std::string& screenshot = {}) {
+    BoxSeen seen;
+    ShowAndDrive(
+        expectedTitle, [&] { ShowError(caption, text); return 0; },
+        [&](HWND box, DriveLog&) {
+            seen.owner = GetWindow(box, GW_OWNER);
+            for (const auto& control : driver::ChildControls(box)) {
+                if (control.className == "Button") seen.buttons.push_back(control.text);
+                if (control.className != "Static") continue;
+                if ((GetWindowLongW(control.window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                    seen.hasIcon = SendMessageW(control.window, STM_GETICON, 0, 0) != 0;
+                } else if (!control.text.empty()) {
+                    seen.text = control.text;
+                }
+            }
+            if (!screenshot.empty()) {
+                Sleep(200);
+                driver::SaveScreenshot(driver::ScreenshotFolder() + screenshot, box);
+            }
+            driver::PressKey(VK_RETURN);
+        },
+        log);
+    return seen;
+}
+
+TEST(ShowError, AnEmptyCaptionShowsTheErrorCaptionAndALoneCarriageReturnStartsANewLine) {
+    DriveLog log;
+    const BoxSeen seen = ShowErrorAndRead("", std::string(texts::kInstallFolderError),
+                                          std::string(texts::kErrorCaption), log, "show_error.bmp");
+    EXPECT_EQ(log.problems, "");
+    EXPECT_EQ(seen.text, "Ошибка создания директории.\r\nУкажите другое имя.");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(seen.hasIcon);
+    EXPECT_EQ(seen.owner, nullptr);
+}
+
+TEST(ShowError, AGivenCaptionIsShownAndTheActiveWindowOwnsTheBox) {
+    TestWindow program([](UINT) {}, true);
+    ASSERT_EQ(GetActiveWindow(), program.Get());
+    DriveLog log;
+    const BoxSeen seen = ShowErrorAndRead("Сбой", "Ошибка чтения архива: \"Z:\\a.dt\".", "Сбой", log);
+    EXPECT_EQ(log.problems, "");
+    EXPECT_EQ(seen.text, "Ошибка чтения архива: \"Z:\\a.dt\".");
+    EXPECT_EQ(seen.owner, program.Get());
+    EXPECT_TRUE(IsWindowEnabled(program.Get()));
+}
+
+TEST(ShowError, AnEmptyTextShowsTheCaptionTheIconAndOk) {
+    DriveLog log;
+    const BoxSeen seen = ShowErrorAndRead("", "", std::string(texts::kErrorCaption), log);
+    EXPECT_EQ(log.problems, "");
+    EXPECT_EQ(seen.text, "");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(seen.hasIcon);
+}
+
+}  // namespace
