@@ -5,7 +5,7 @@
 #     the same byte ranges (baseline_copy), alternating, medians and their ratio;
 # (c) one 1 GiB entry: the peak working set of the extraction;
 # the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
-# setup.exe's start-up time, size and imported DLLs.
+# setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
 # --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
 # Results are printed and written to build/bench/results.txt; the workloads are removed at the end.
 set -euo pipefail
@@ -40,6 +40,7 @@ mkdir -p "$work"
 
 source scripts/wine-session.sh
 cleanup() {
+    set +e
     wine_session_stop
     rm -rf "$work"
 }
@@ -48,7 +49,7 @@ wine_session_start
 
 winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 # Runs a Windows program; its output goes through files (Wine keeps inherited pipes open).
-wrun() { scripts/wine-run.sh "$@"; }
+wrun() { scripts/wine-run.sh "$@" | tr -d '\r'; }
 values() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }  # one value of each line
 field() { values "$1" | head -n1; }
 field_all() { values "$1" | tr '\n' ' '; }
@@ -129,6 +130,11 @@ say "    engine time ms:   $(field_all elapsed_ms <"$work/c.engine")"
 say "    baseline time ms: $(field_all elapsed_ms <"$work/c.baseline")"
 rm -f "$work"/a.dt "$work"/b.dt
 
+# What one entry costs apart from its bytes, for explaining (b).
+wrun "$bin/entry_costs.exe" 'C:\bench\costs' "$b_files" >"$work/costs.txt"
+say "per-entry steps, microseconds per call ($b_files calls each, one folder):"
+sed 's/^step=\(.*\) us_per_call=\(.*\)$/    \2\t\1/' "$work/costs.txt" | tee -a "$results"
+
 # --- the real setup.exe: responsiveness during a 1 GiB entry, start-up time ---------------------
 app=$work/app
 mkdir -p "$app"
@@ -144,17 +150,19 @@ say "start-up of setup.exe (CreateProcess to its first painted window, under Win
 
 echo "measuring responsiveness..."
 (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
+setup=$!
 wrun "$bin/responsiveness_probe.exe" --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
     >"$work/probe.txt" 2>&1 &
 probe=$!
-wrun "$bin/wizard_keys.exe" start
-wrun "$bin/wizard_keys.exe" finish 600000
+wrun "$bin/wizard_keys.exe" start 'C:\Program Files\Korlund' | tee "$work/keys.txt"
+wrun "$bin/wizard_keys.exe" finish 600000 | tee -a "$work/keys.txt"
 wait "$probe" || true
-wait
+wait "$setup"
 size=$(stat -c %s "$installed/big.bin" 2>/dev/null || echo 0)
 [ "$size" = $((c_mib << 20)) ] || { echo "setup.exe did not write the 1 GiB entry (size $size)" >&2; exit 1; }
 probe_line=$(cat "$work/probe.txt")
 longest=$(field max_ms <<<"$probe_line")
+grep -q 'path field proposed' "$work/keys.txt" && say "note: $(grep 'path field proposed' "$work/keys.txt")"
 say "responsiveness of setup.exe extracting 1 x $c_mib MiB: WM_NULL every 20 ms, $probe_line"
 say "    longest answer $longest ms (target < 250 ms: $(awk -v m="$longest" 'BEGIN {print (m < 250) ? "met" : "MISSED"}'))"
 cp "$work/probe-samples.txt" "$root/build/bench/probe-samples.txt" 2>/dev/null || true
