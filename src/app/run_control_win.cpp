@@ -9,31 +9,48 @@
 #include "global/text.h"
 #include "global/texts.h"
 
+namespace {
+
+// Appended to the installation path: its presence shows that the folder holds the programs.
+constexpr std::string_view kInstalledProgramFile = "\\VelmoraMap\\velmoramap.exe";
+
+}  // namespace
+
 void TFormMain::BNextSettClick() {
     InstallDir = StripTrailingBackslashes(ControlText(EInstallPath));
+    // The plain test: a drive without a disk may show the system's own box here.
+    if (!FileExistsPlain(InstallDir + std::string(kInstalledProgramFile)) &&
+        AskUser(std::string(texts::kProgramNotFound), mbYes | mbCancel) == mrCancel)
+        return;
     ForceDirectories(InstallDir);
+    if (!DirExistsQuiet(InstallDir)) {
+        ShowError("", std::string(texts::kInstallFolderError));
+        FocusControl(EInstallPath);
+        return;
+    }
 
     ShowPage(2);
-    // The progress page is drawn before the run begins.
+    // The progress page is drawn before the run begins. A cancel still queued from the settings
+    // page is handled here, with Installing false: it closes the window and the run still happens.
     Application.ProcessMessages();
     FocusControl(BCancelProgress);
     Installing = true;
     bool outcome = false;
-    const auto finish = [this](bool completed) {
+    const auto finish = [this, &outcome] {
         Installing = false;
         ShowPage(3);
-        SetLabelVisible(LabelFinishOk, completed);
-        SetLabelVisible(LabelFinishBad, !completed);
+        SetLabelVisible(LabelFinishOk, outcome);
+        SetLabelVisible(LabelFinishBad, !outcome);
     };
     TFormRunHost host(*this);
     try {
         outcome = RunUpdate(host);
     } catch (...) {
         // The finish page shows the failure label; the error itself goes on to the error box.
-        finish(false);
+        finish();
         throw;
     }
-    finish(outcome);
+    finish();
 }
 
 void TFormMain::BCancelClick() {
@@ -41,7 +58,8 @@ void TFormMain::BCancelClick() {
         Close();
         return;
     }
-    // Inside the engine's processing of pending messages: the run stands still while this asks.
+    // Inside the engine's processing of pending messages: the run stands still while this asks,
+    // and Paused also holds it at the end of an archive.
     Paused = true;
     Application.ProcessMessages();
     if (AskUser(std::string(texts::kAbortQuestion), mbOK | mbCancel) != mrOk) {

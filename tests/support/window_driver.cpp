@@ -246,7 +246,11 @@ void Click(HWND control) {
     ClickAt(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
-void ClickCloseBox(HWND topWindow) {
+void ClickPoint(POINT at) { ClickAt(at); }
+
+void ClickCloseBox(HWND topWindow) { ClickAt(CloseBoxPoint(topWindow)); }
+
+POINT CloseBoxPoint(HWND topWindow) {
     // The close box is found where the window itself says it is, from the right end of the title
     // bar, so frame and button sizes of any theme do not matter.
     RECT rect{};
@@ -263,8 +267,7 @@ void ClickCloseBox(HWND topWindow) {
                                     5000, &hit);
                 if (hit != HTCLOSE) break;
             }
-            ClickAt(POINT{(left + x) / 2, captionY});
-            return;
+            return POINT{(left + x) / 2, captionY};
         }
     }
     throw std::runtime_error("ClickCloseBox: the window has no close box");

@@ -49,6 +49,11 @@ void TypeText(const std::string& utf8);             // any Unicode text, one cha
 void Click(HWND control);
 // A left click on the close box of the window's title bar.
 void ClickCloseBox(HWND topWindow);
+// Where that click lands, found by asking the window: ask while its program is idle, then click
+// with ClickPoint while it is busy (every question waits for the program to take its messages).
+POINT CloseBoxPoint(HWND topWindow);
+// A left click at a point of the screen, through SendInput.
+void ClickPoint(POINT at);
 
 // Saves a 24-bit BMP of the window (the whole screen for nullptr) as the screen shows it.
 void SaveScreenshot(const std::string& path, HWND window = nullptr);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/discovery_win.h"
 #include "app/form_main_win.h"
 #include "app/gdi_win.h"
 #include "global/application_win.h"
@@ -128,7 +129,8 @@ TEST_F(Form, EveryControlShowsItsCaptionAtItsPlace) {
             EXPECT_LE(rect.bottom - rect.top, S(30));
         }
     }
-    EXPECT_EQ(driver::WindowText(form_->EInstallPath), "");
+    // Empty in the definition; the creation handler has filled in discovery's proposal.
+    EXPECT_EQ(driver::WindowText(form_->EInstallPath), DiscoverInstallation().InstallPath);
     const RECT gauge = InParent(form_->ProgressBar.Handle);
     EXPECT_EQ(gauge.left, S(26));
     EXPECT_EQ(gauge.top, S(74));

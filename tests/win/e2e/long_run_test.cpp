@@ -1,0 +1,134 @@
+// Runs that are still in flight when the user acts: abort, the close box, keys on the progress page.
+// The first archive is large (several entries naming one data block of tens of MB), so that the
+// run is caught inside it; once a question is open, the run stands still until it is answered.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "global/texts.h"
+#include "setup_driver.h"
+#include "support/window_driver.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kLargeCount = 20;
+constexpr std::size_t kLargeSize = 48u << 20;
+
+class LongRun : public SetupTest {
+protected:
+    static std::string Large(int i) { return "big" + std::to_string(i) + ".bin"; }
+
+    // Starts a run whose first archive takes a while, and returns once it is extracting;
+    // `beforeRun` acts on the idle wizard first.
+    void StartLongRun(const std::function<void()>& beforeRun = {}) {
+        TLargeEntries large;
+        for (int i = 1; i <= kLargeCount; ++i) large.Paths.push_back("%InstallDir%\\" + Large(i));
+        large.Size = kLargeSize;
+        WriteLargeArchive(Folder() + "\\UpdatesMap.dt", large, {{"%InstallDir%\\last.txt", "last"}});
+        WriteArchive("UpdatesWork.dt", SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
+        MarkInstalled(InstallFolder());
+
+        ASSERT_NO_FATAL_FAILURE(Start());
+        if (beforeRun) beforeRun();
+        ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
+        ASSERT_TRUE(WaitForPage(Progress));
+        ASSERT_TRUE(WaitForFocusText("Прервать"));
+    }
+    std::string MapFile(const std::string& name) const { return InstallFolder() + "\\VelmoraMap\\" + name; }
+    // The test acts while the first archive is extracted: its last entry is not written yet.
+    ::testing::AssertionResult StillInFirstArchive() const {
+        if (!FileExists(MapFile("last.txt"))) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the first archive was already extracted: make it larger";
+    }
+    void ExpectFirstArchiveComplete() const {
+        for (int i = 1; i <= kLargeCount; ++i)
+            EXPECT_EQ(FileSize(MapFile(Large(i))), static_cast<std::int64_t>(kLargeSize)) << Large(i);
+        EXPECT_EQ(ReadFileText(MapFile("last.txt")), "last");
+    }
+    POINT closeBox_{};
+
+    HWND WaitForAbortQuestion() {
+        const HWND question = WaitForDialog(kConfirmTitle);
+        if (!question) return nullptr;
+        EXPECT_EQ(DialogMessage(question), std::string(texts::kAbortQuestion));
+        EXPECT_EQ(DialogButtons(question), (std::vector<std::string>{"OK", "Отмена"}));
+        return question;
+    }
+    // Waits for the program to end by itself while no box of it may appear.
+    ::testing::AssertionResult EndsByItselfWithoutABox(DWORD timeoutMs) {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        while (Running()) {
+            for (const std::string& title : {kConfirmTitle, kErrorTitle})
+                if (FindDialog(title)) return ::testing::AssertionFailure() << "a box titled " << title << " appeared";
+            if (GetTickCount64() >= end) return ::testing::AssertionFailure() << "setup.exe did not end by itself";
+            Sleep(20);
+        }
+        return EndsWithStatus0(0);
+    }
+};
+
+TEST_F(LongRun, AbortConfirmedFinishesTheFirstArchiveAndEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    driver::Click(VisibleControl("Прервать"));
+    const HWND question = WaitForAbortQuestion();
+    ASSERT_NE(question, nullptr) << "no abort question";
+    ASSERT_TRUE(StillInFirstArchive());
+    ClickDialogButton(question, "OK");
+
+    EXPECT_TRUE(EndsByItselfWithoutABox(60000));
+    ExpectFirstArchiveComplete();
+    EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork")) << "the second archive was begun";
+}
+
+TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    driver::PressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "Esc asked";
+    EXPECT_EQ(ShownPage(), Progress);
+
+    driver::PressKeyWith(VK_MENU, VK_F4);
+    const HWND question = WaitForAbortQuestion();
+    ASSERT_NE(question, nullptr) << "Alt+F4 did not ask";
+    ASSERT_TRUE(StillInFirstArchive());
+    ClickDialogButton(question, "Отмена");
+
+    ASSERT_TRUE(WaitForPage(Finish, 60000));
+    EXPECT_TRUE(Shows("Обновление программы завершено."));
+    EXPECT_FALSE(Shows("Обновление не завершено."));
+    ExpectFirstArchiveComplete();
+    EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work");
+    EXPECT_TRUE(Running()) << "the program ended without being closed";
+
+    // On the finish page Esc does nothing either, and Alt+F4 ends the program.
+    ASSERT_TRUE(WaitForFocusText("Закрыть"));
+    driver::PressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_FALSE(WaitForExit(500)) << "Esc ended the program";
+    EXPECT_EQ(ShownPage(), Finish);
+    driver::PressKeyWith(VK_MENU, VK_F4);
+    EXPECT_TRUE(EndsWithStatus0());
+}
+
+TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartLongRun(/*beforeRun=*/[this] { closeBox_ = driver::CloseBoxPoint(window_); }));
+    driver::ClickPoint(closeBox_);
+    // The run goes on past the next entry without a question.
+    const std::string label = FileNameLabel();
+    ASSERT_TRUE(WaitForFileNameLabelChange(label));
+    EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "the close box asked";
+    EXPECT_TRUE(Running());
+
+    // "Прервать" no longer aborts: its question closes by itself as Cancel.
+    ASSERT_TRUE(StillInFirstArchive());
+    ASSERT_TRUE(WaitForFocusText("Прервать"));
+    driver::PressKey(VK_RETURN);
+    Settle();
+    EXPECT_TRUE(EndsWithStatus0(60000));
+    ExpectFirstArchiveComplete();
+    EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,147 @@
+// One start of the real setup.exe, copied into a fresh folder of its own beside the archives that a
+// test writes there, and driven as a person would: keys and clicks in, texts and files out.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "global/handles_win.h"
+#include "support/archive_bytes.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace e2e {
+
+inline const std::string kTitle = "Установка обновлений";
+inline const std::string kConfirmTitle = "Подтверждение";
+inline const std::string kErrorTitle = "Ошибка";
+
+// The pages, told apart by which of their buttons is visible.
+enum TPage { Welcome = 0, Settings = 1, Progress = 2, Finish = 3, NoPage = -1 };
+const char* PageName(int page);
+
+// Ends the program when a test's time is up, so that a hung run fails the test instead of the suite.
+class TWatchdog {
+public:
+    TWatchdog(HANDLE process, DWORD limitMs);
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+    ~TWatchdog();
+    bool Fired() const;
+
+private:
+    UniqueHandle process_;
+    UniqueHandle stop_;
+    UniqueHandle fired_;
+    UniqueHandle thread_;
+    DWORD limitMs_;
+    static DWORD WINAPI Watch(void* self);
+};
+
+// A file of `size` bytes of a fixed pattern; shared by many entries of one archive, so that a
+// large archive costs little to write while its extraction writes every entry in full.
+struct TLargeEntries {
+    std::vector<std::string> Paths;
+    std::size_t Size = 0;
+};
+// An archive whose large entries come first, all naming one data block, then the small ones.
+void WriteLargeArchive(const std::string& path, const TLargeEntries& large, const TEntries& small);
+// The byte at `position` of every large entry's contents.
+char LargeByte(std::size_t position);
+
+// Creates `folder`\VelmoraMap\velmoramap.exe, which marks a folder holding the installed programs.
+void MarkInstalled(const std::string& folder);
+std::string ReadFileText(const std::string& path);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+std::int64_t FileSize(const std::string& path);
+
+// A folder on drive C that the test makes (a probe's place, the default installation folder) and
+// removes again with everything in it. The folder must not exist before.
+class TMadeFolder {
+public:
+    explicit TMadeFolder(const std::string& path);
+    TMadeFolder(const TMadeFolder&) = delete;
+    TMadeFolder& operator=(const TMadeFolder&) = delete;
+    ~TMadeFolder();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string top_;  // the highest folder that this guard created
+};
+void RemoveTree(const std::string& path);
+// A folder name in the root of drive C that no other test or run uses.
+std::string ShortFolderName();
+
+class SetupTest : public ::testing::Test {
+protected:
+    // Every wait of a test is bounded; the watchdog bounds the whole start of the program.
+    static constexpr DWORD kWaitMs = 15000;
+    static constexpr DWORD kRunLimitMs = 90000;
+
+    void TearDown() override;
+
+    const std::string& Folder() const { return folder_.Path(); }
+    // Not made: a test makes it or lets the program make it. Short, because it is typed.
+    std::string InstallFolder() const { return installRoot_.Path() + "\\Korlund"; }
+    void WriteArchive(const std::string& name, const TArchiveBytes& archive);
+
+    // Starts setup.exe with the watchdog; the window may not be shown yet (a discovery box first).
+    void Launch();
+    // Launch, then wait for the wizard on the welcome page with the focus on "Далее".
+    void Start();
+    void WaitForWizard();
+
+    // Welcome -> Settings with Enter; the field has the focus, its text selected.
+    void GoToSettings();
+    // Types over the selected text of the field and reads it back.
+    void TypeInstallPath(const std::string& path);
+    // Settings with the path typed, then "Начать" with Enter in the field.
+    void StartRun(const std::string& path);
+
+    int ShownPage() const;
+    ::testing::AssertionResult WaitForPage(int page, DWORD timeoutMs = kWaitMs) const;
+    std::string FocusText() const;
+    ::testing::AssertionResult WaitForFocusText(const std::string& text, DWORD timeoutMs = kWaitMs) const;
+    HWND FocusedEdit(DWORD timeoutMs = kWaitMs) const;
+    HWND InstallPathField() const;
+    // Visible controls of the wizard showing exactly this text.
+    bool Shows(const std::string& text) const;
+    HWND VisibleControl(const std::string& text) const;
+    // The text of LabelFileName while the progress page is shown ("Подготовка..." or "Файл: ...").
+    std::string FileNameLabel() const;
+    // Waits until the label shows something other than `before`.
+    ::testing::AssertionResult WaitForFileNameLabelChange(const std::string& before, DWORD timeoutMs = kWaitMs) const;
+
+    // A top-level window of the program other than the wizard, titled so.
+    HWND FindDialog(const std::string& title) const;
+    HWND WaitForDialog(const std::string& title, DWORD timeoutMs = kWaitMs) const;
+    // The message of a box: its static texts that are not empty, joined by new lines.
+    static std::string DialogMessage(HWND dialog);
+    static std::vector<std::string> DialogButtons(HWND dialog);
+    static void ClickDialogButton(HWND dialog, const std::string& caption);
+
+    // Sends the wizard's thread three empty messages and waits for each: once they are through,
+    // the keys sent before them have been taken from its queue and handled.
+    void Settle() const;
+
+    ::testing::AssertionResult WaitForExit(DWORD timeoutMs = kWaitMs);
+    ::testing::AssertionResult EndsWithStatus0(DWORD timeoutMs = kWaitMs);
+    bool Running() const;
+
+    HWND window_ = nullptr;
+
+private:
+    TempFolder folder_;
+    TMadeFolder installRoot_{ShortFolderName()};
+    std::unique_ptr<driver::ChildProcess> process_;
+    std::unique_ptr<TWatchdog> watchdog_;
+};
+
+}  // namespace e2e
