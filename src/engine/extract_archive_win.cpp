@@ -161,10 +161,13 @@ private:
     // there is undone by cutting the file back to its old length; writing over the old bytes
     // needs no more room.
     bool Commit(TTempFile& temp, const std::string& target, const std::wstring& wideTarget, std::int32_t length) {
-        const bool existed = FileExistsQuiet(target);
-        if (existed) SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // Most targets are new or plain files: the move is tried first, and only a refused one
+        // pays for the existence test and the reset of a read-only, hidden or system target.
         if (temp.ReplaceTarget(wideTarget)) return true;
-        if (!existed || !FileExistsQuiet(target)) return false;
+        if (!FileExistsQuiet(target)) return false;
+        SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (temp.ReplaceTarget(wideTarget)) return true;
+        if (!FileExistsQuiet(target)) return false;
         UniqueHandle file(CreateFileW(wideTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         LARGE_INTEGER oldSize;

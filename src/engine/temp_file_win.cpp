@@ -30,7 +30,7 @@ std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, cons
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
             std::wstring path = stem + Suffix(attempt) + L".tmp";
             UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -59,7 +59,6 @@ TTempFile::~TTempFile() { Discard(); }
 void TTempFile::Discard() noexcept {
     handle_.Reset();
     if (!committed_) {
-        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path_.c_str());
         committed_ = true;
     }
@@ -67,7 +66,6 @@ void TTempFile::Discard() noexcept {
 
 bool TTempFile::ReplaceTarget(const std::wstring& target) {
     handle_.Reset();
-    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
     committed_ = true;
     return true;
