@@ -27,8 +27,7 @@ ensure_deps
 jobs=2
 cmake -S . -B build/bench/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench/win -j"$jobs" --target setup bench_programs >/dev/null
-# RelWithDebInfo: gcc 12 at -O3 (Release) stops dtpack's build with a false -Wrestrict warning.
-cmake -S . -B build/bench/tools -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/bench/tools -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench/tools -j"$jobs" --target dtpack >/dev/null
 bin=$root/build/bench/win/bin
 dtpack=$root/build/bench/tools/dtpack
