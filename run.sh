@@ -21,7 +21,7 @@ mkdir -p "$demo/app"
 cp build/win/bin/setup.exe "$demo/app/"
 # A payload large enough for the progress page to be seen.
 mkdir -p "$demo/payload/Data"
-head -c $((192 * 1024 * 1024)) /dev/urandom >"$demo/payload/Data/demo-payload.bin"
+head -c $((512 * 1024 * 1024)) /dev/zero >"$demo/payload/Data/demo-payload.bin"
 scripts/pack-demo.sh build/native/dtpack "$demo/app" --tree "$demo/payload" --prefix '%InstallDir%'
 
 headless=${HEADLESS:-}
@@ -52,6 +52,7 @@ desktop_focus() {
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
 
+touch "$demo/started"
 (cd "$demo/app" && wine setup.exe >"$demo/setup.log" 2>&1; echo $? >"$demo/setup.status") &
 for _ in $(seq 1 100); do
     xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break
@@ -63,13 +64,19 @@ key Return            # "Далее": the settings page, the focus in the path f
 sleep 1.5
 shot 2-settings
 key Return            # Enter in the path field presses "Начать"
-sleep 0.8
+# The progress page is on screen while the payload's temporary file grows.
+target="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/Data"
+for _ in $(seq 1 300); do
+    compgen -G "$target/~demo-payload.bin*" >/dev/null && break
+    sleep 0.05
+done
+sleep 0.5
 shot 3-progress
-for _ in $(seq 1 150); do
-    [ -f "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/Data/demo-payload.bin" ] && break
+for _ in $(seq 1 300); do
+    [ -f "$target/demo-payload.bin" ] && break
     sleep 0.2
 done
-sleep 3
+sleep 2
 shot 4-finish
 key Return            # "Закрыть"
 for _ in $(seq 1 50); do
@@ -78,4 +85,4 @@ for _ in $(seq 1 50); do
 done
 echo "setup.exe ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
 echo "files installed:"
-(cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/app/setup.exe" -type f | sort)
+(cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort)

@@ -64,3 +64,23 @@ set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 
 # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
 add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+
+# Benchmarks: one Windows program per bench/*.cpp, run by bench/run.sh (never by CTest).
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+set(BENCH_TARGETS "")
+foreach(src ${BENCH_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    project_options(${name})
+    target_link_libraries(${name} PRIVATE installer_core)
+    list(APPEND BENCH_TARGETS ${name})
+endforeach()
+if(BENCH_TARGETS)
+    add_custom_target(bench_programs DEPENDS ${BENCH_TARGETS})
+endif()
+
+# Faults that need a file system mounted for them (a full disk, a read-only drive): the script
+# mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
+add_test(NAME win_faults_mounted_drives
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
+set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -29,7 +30,8 @@ class TExtraction {
 public:
     TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, IExtractHost& host,
                 const TExtractOptions& options)
-        : archivePath_(archivePath), source_(archive), messages_(messages), host_(host), options_(options) {
+        : archivePath_(archivePath), archive_(archive), source_(archive), messages_(messages), host_(host),
+          options_(options) {
         pacing_.Clock = options.Clock ? options.Clock : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
         pacing_.OnTick = [this](std::int64_t copied) {
@@ -80,7 +82,7 @@ private:
 
         // The length is read before the old file is touched, so a bad offset loses nothing.
         const std::optional<std::int32_t> length = ReadDataLength(item.Offset);
-        if (!length) {
+        if (!length || !HoldsBlock(item.Offset, *length)) {
             Fail(texts::ArchiveEntryReadError(archivePath_, target));
             return false;
         }
@@ -114,6 +116,16 @@ private:
         return length;
     }
 
+    // A block that the archive does not hold whole is a read failure before the target is asked
+    // about: otherwise a target that cannot be written, skipped by the user, would hide the
+    // damage and count a length the archive never had. An archive that shrinks afterwards is
+    // still caught by the copy.
+    bool HoldsBlock(std::int32_t offset, std::int32_t length) const {
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(archive_, &size)) return true;
+        return size.QuadPart - 4 - offset >= length;
+    }
+
     // The data goes into a temporary file beside the target first; the target is replaced only
     // once every byte is there. A target that cannot be written is asked about, as is a write
     // that fails (a full disk): Retry tries again, Abort ends the call, any other answer skips.
@@ -144,20 +156,40 @@ private:
     }
 
     // Replaces the target by the complete temporary file. A target that another program holds
-    // open with write sharing cannot be replaced: it is then overwritten in place and cut to
-    // the entry's length.
+    // open with write sharing cannot be replaced: it is then written over in place and cut to
+    // the entry's length. The bytes beyond its old end go first, so that a disk that fills up
+    // there is undone by cutting the file back to its old length; writing over the old bytes
+    // needs no more room.
     bool Commit(TTempFile& temp, const std::string& target, const std::wstring& wideTarget, std::int32_t length) {
-        const bool existed = FileExistsQuiet(target);
-        if (existed) SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // Most targets are new or plain files: the move is tried first, and only a refused one
+        // pays for the existence test and the reset of a read-only, hidden or system target.
         if (temp.ReplaceTarget(wideTarget)) return true;
-        if (!existed || !FileExistsQuiet(target)) return false;
+        if (!FileExistsQuiet(target)) return false;
+        SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (temp.ReplaceTarget(wideTarget)) return true;
+        if (!FileExistsQuiet(target)) return false;
         UniqueHandle file(CreateFileW(wideTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file || !temp.ReopenForReading()) return false;
+        LARGE_INTEGER oldSize;
+        if (!file || !temp.ReopenForReading() || !GetFileSizeEx(file.Get(), &oldSize)) return false;
+        const std::int64_t kept = std::min<std::int64_t>(oldSize.QuadPart, length);
         TFileByteSource from(temp.Handle());
         const auto to = MakeSink(file.Get());
-        if (CopyStream(from, *to, length, buffer_, pacing_) != TCopyResult::Done) return false;
-        return SetEndOfFile(file.Get()) != 0;
+        if (length > kept && !(SeekTo(file.Get(), kept) && from.Seek(kept) &&
+                               CopyStream(from, *to, length - kept, buffer_, pacing_) == TCopyResult::Done)) {
+            if (SeekTo(file.Get(), kept)) SetEndOfFile(file.Get());
+            return false;
+        }
+        if (!SeekTo(file.Get(), 0) || !from.Seek(0) ||
+            CopyStream(from, *to, kept, buffer_, pacing_) != TCopyResult::Done)
+            return false;
+        return SeekTo(file.Get(), length) && SetEndOfFile(file.Get()) != 0;
+    }
+
+    static bool SeekTo(HANDLE file, std::int64_t position) {
+        LARGE_INTEGER to;
+        to.QuadPart = position;
+        return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
     }
 
     std::unique_ptr<IByteSink> MakeSink(HANDLE file) const {
@@ -166,6 +198,7 @@ private:
     }
 
     const std::string& archivePath_;
+    HANDLE archive_;
     TFileByteSource source_;
     TMessages& messages_;
     IExtractHost& host_;

@@ -21,15 +21,20 @@ std::wstring Suffix(unsigned attempt) {
 }  // namespace
 
 std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, const std::string& name) {
-    const std::wstring stem = Widen(folder) + L"\\~" + Widen(name) + L".";
-    // A name already taken (another run, a left-over) is passed over; any other refusal ends it.
-    for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        std::wstring path = stem + Suffix(attempt) + L".tmp";
-        UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
-        if (handle) return TTempFile(std::move(path), std::move(handle));
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+    const std::wstring wideFolder = Widen(folder);
+    // A target's name near the file system's limit of 255 characters leaves no room for the
+    // additions: the short form without the name is tried when the full one is refused.
+    for (const std::wstring& stem : {wideFolder + L"\\~" + Widen(name) + L".", wideFolder + L"\\~"}) {
+        // A name already taken (another run, a left-over) is passed over; any other refusal ends
+        // the form.
+        for (unsigned attempt = 0; attempt < 16; ++attempt) {
+            std::wstring path = stem + Suffix(attempt) + L".tmp";
+            UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (handle) return TTempFile(std::move(path), std::move(handle));
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+        }
     }
     return std::nullopt;
 }
@@ -54,7 +59,6 @@ TTempFile::~TTempFile() { Discard(); }
 void TTempFile::Discard() noexcept {
     handle_.Reset();
     if (!committed_) {
-        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path_.c_str());
         committed_ = true;
     }
@@ -62,7 +66,6 @@ void TTempFile::Discard() noexcept {
 
 bool TTempFile::ReplaceTarget(const std::wstring& target) {
     handle_.Reset();
-    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
     committed_ = true;
     return true;

@@ -1,4 +1,4 @@
-// A file written beside its target under a hidden temporary name, which replaces the target only
+// A file written beside its target under a temporary name, which replaces the target only
 // when committed; otherwise its destructor removes it.
 #pragma once
 
@@ -11,8 +11,9 @@
 
 class TTempFile {
 public:
-    // Creates "~<name>.<suffix>.tmp", hidden, open for reading and writing, in `folder`.
-    // Nothing when the folder does not let it be created (GetLastError tells why).
+    // Creates "~<name>.<suffix>.tmp" with normal attributes (the replaced target gets them), open
+    // for reading and writing, in `folder`; where that name is refused (too long), "~<suffix>.tmp". Nothing when the folder does not let
+    // either be created (GetLastError tells why).
     static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
 
     TTempFile(TTempFile&& other) noexcept;

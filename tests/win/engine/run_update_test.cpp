@@ -6,10 +6,10 @@
 #include "global/globals.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
-#include "scripted_host.h"
 #include "support/held_file.h"
+#include "support/scripted_host.h"
 #include "support/temp_folder.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -32,6 +32,7 @@ public:
     std::function<void()> OnAsk;      // runs before the answer is given
     std::function<void(int call)> OnProcessMessages;  // call counts from 1
     std::function<void(const std::string&)> OnCaption;
+    std::function<void(std::int32_t maximum)> OnGaugeMaximum;  // the first call after the run sized the gauge
     int PausedReadsLeft = 0;          // Paused reads true this many times
     bool AbortedFlag = false;
     std::string InstallPath;
@@ -70,6 +71,7 @@ public:
     std::string InstallPathText() const override { return InstallPath; }
     void SetGaugeMaximum(std::int32_t maximum) override {
         if (maximum > 0) GaugeMaximum = maximum;
+        if (OnGaugeMaximum) OnGaugeMaximum(maximum);
     }
     void ShowGauge() override { GaugeVisible = true; }
     bool Aborted() const override { return AbortedFlag; }

@@ -1,4 +1,4 @@
-// Files and folders for the engine's tests, named in UTF-8 as the engine names them.
+// Files and folders for the Windows tests, named in UTF-8 as the engine names them.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,110 @@
+// Small pieces the benchmark programs share: the wide command line, a stopwatch, the process's
+// peak working set, finding the wizard's window, and percentiles.
+#pragma once
+
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "global/texts.h"
+#include "global/wide_win.h"
+
+namespace bench {
+
+// The program's arguments after its own name, as UTF-8.
+inline std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide && i < count; ++i) arguments.push_back(Narrow(wide[i]));
+    if (wide) LocalFree(wide);
+    return arguments;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() {
+        QueryPerformanceFrequency(&frequency_);
+        Restart();
+    }
+    void Restart() { QueryPerformanceCounter(&start_); }
+    double ElapsedMs() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return 1000.0 * static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency_.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER frequency_{};
+    LARGE_INTEGER start_{};
+};
+
+inline double PeakWorkingSetMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+struct WindowSearch {
+    std::wstring title;
+    DWORD processId;  // 0: any process
+    HWND found;
+};
+
+inline BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    if (!IsWindowVisible(window)) return TRUE;
+    if (search->processId != 0) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search->processId) return TRUE;
+    }
+    wchar_t text[256];
+    const int length = GetWindowTextW(window, text, 256);
+    if (length > 0 && search->title == std::wstring_view(text, static_cast<std::size_t>(length))) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible top-level window of the wizard, of the given process when processId is not 0.
+inline HWND FindWizardWindow(DWORD processId = 0) {
+    WindowSearch search{Widen(texts::kAppTitle), processId, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+inline HWND WaitForWizardWindow(DWORD processId, DWORD timeoutMs, DWORD pollMs = 20) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (HWND window = FindWizardWindow(processId)) return window;
+        if (GetTickCount64() >= end) return nullptr;
+        Sleep(pollMs);
+    }
+}
+
+// The value below which the given share of the samples lies (nearest rank).
+inline double Percentile(std::vector<double> samples, double share) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(samples.size())));
+    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
+}
+
+inline double Median(const std::vector<double>& samples) {
+    if (samples.empty()) return 0;
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+}  // namespace bench

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Benchmarks of the installer, run under Wine in a session of their own:
+#   bench/run.sh [--quick]
+# (a) 4 entries of 256 MiB and (b) 1024 entries of 64 KiB: extraction time against a plain copy of
+#     the same byte ranges (baseline_copy), alternating, medians and their ratio;
+# (c) one 1 GiB entry: the peak working set of the extraction;
+# the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
+# setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
+# --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
+# Results are printed and written to build/bench/results.txt; the workloads are removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+runs=5
+a_mib=256; b_files=1024; b_kib=64; c_mib=1024
+if [ "${1:-}" = "--quick" ]; then
+    runs=2; a_mib=32; b_files=256; c_mib=128
+elif [ -n "${1:-}" ]; then
+    echo "usage: bench/run.sh [--quick]" >&2; exit 2
+fi
+
+source scripts/deps.sh
+ensure_deps
+
+# --- build: the Windows programs optimised; dtpack only packs the workloads ---------------------
+jobs=2
+cmake -S . -B build/bench/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/bench/win -j"$jobs" --target setup bench_programs >/dev/null
+cmake -S . -B build/bench/tools -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/bench/tools -j"$jobs" --target dtpack >/dev/null
+bin=$root/build/bench/win/bin
+dtpack=$root/build/bench/tools/dtpack
+
+work=$root/build/bench/work
+results=$root/build/bench/results.txt
+rm -rf "$work"
+mkdir -p "$work"
+
+source scripts/wine-session.sh
+cleanup() {
+    set +e
+    wine_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+wine_session_start
+
+winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+# Runs a Windows program; its output goes through files (Wine keeps inherited pipes open).
+wrun() { scripts/wine-run.sh "$@" | tr -d '\r'; }
+values() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }  # one value of each line
+field() { values "$1" | head -n1; }
+field_all() { values "$1" | tr '\n' ' '; }
+median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
+max() { sort -g | tail -n1; }
+say() { echo "$*" | tee -a "$results"; }
+
+: >"$results"
+say "installer benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), shared machine"
+say "runs per program: $runs$([ "$runs" = 2 ] && echo ' (--quick)'), wine: $(wine --version)"
+
+# --- workloads: random contents, since dtpack stores identical contents once -------------------
+echo "packing workloads..."
+mkdir -p "$work/a" "$work/b" "$work/c"
+for i in 0 1 2 3; do head -c $((a_mib << 20)) /dev/urandom >"$work/a/part$i.bin"; done
+head -c $((b_files * b_kib << 10)) /dev/urandom | split -b $((b_kib << 10)) -a 4 -d --additional-suffix=.bin - "$work/b/file"
+head -c $((c_mib << 20)) /dev/urandom >"$work/c/big.bin"
+for w in a b c; do
+    "$dtpack" create "$work/$w.dt" --tree "$work/$w" --prefix '%InstallDir%' >/dev/null
+    "$dtpack" check "$work/$w.dt" >/dev/null
+    (cd "$work/$w" && sha256sum -- * | sort -k2) >"$work/$w.sums"
+    # The baseline copies the same byte ranges: each data block after its 4-byte length.
+    "$dtpack" list "$work/$w.dt" |
+        awk -F'\t' '{name=$1; sub(/^%InstallDir%\\/, "", name); printf "%d\t%d\tC:\\bench\\out\\%s\n", $2 + 4, $3, name}' \
+        >"$work/$w.list"
+    rm -rf "${work:?}/$w"
+done
+say "workloads: (a) 4 x $a_mib MiB, (b) $b_files x $b_kib KiB, (c) 1 x $c_mib MiB, random contents"
+
+out_linux=$WINEPREFIX/drive_c/bench/out
+mkdir -p "$WINEPREFIX/drive_c/bench"
+# A fresh target folder for each run, and no writeback of the previous run left to compete.
+fresh_target() { rm -rf "$out_linux"; sync; }
+verify() {
+    local got
+    got=$(cd "$out_linux" && sha256sum -- * | sort -k2)
+    [ "$got" = "$(cat "$work/$1.sums")" ] || { echo "$2 wrote wrong files for ($1)" >&2; exit 1; }
+}
+run_engine() { fresh_target; wrun "$bin/extract_bench.exe" "$(winpath "$work/$1.dt")" 'C:\bench\out'; }
+run_baseline() { fresh_target; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.list")"; }
+
+# Engine and baseline alternate, and which goes first alternates too; an unmeasured first round
+# checks both outputs and brings the archive into the page cache for both alike.
+measure() {
+    local w=$1 i
+    : >"$work/$w.engine"; : >"$work/$w.baseline"
+    run_engine "$w" >/dev/null; verify "$w" extract_bench
+    run_baseline "$w" >/dev/null; verify "$w" baseline_copy
+    for i in $(seq 1 "$runs"); do
+        if [ $((i % 2)) = 1 ]; then
+            run_engine "$w" >>"$work/$w.engine"; run_baseline "$w" >>"$work/$w.baseline"
+        else
+            run_baseline "$w" >>"$work/$w.baseline"; run_engine "$w" >>"$work/$w.engine"
+        fi
+    done
+    fresh_target
+}
+
+report_time() {
+    local w=$1 label=$2 target=$3 e b ratio verdict
+    e=$(values elapsed_ms <"$work/$w.engine" | median)
+    b=$(values elapsed_ms <"$work/$w.baseline" | median)
+    ratio=$(awk -v e="$e" -v b="$b" 'BEGIN {printf "%.2f", e / b}')
+    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN {print (r <= t) ? "met" : "MISSED"}')
+    say "($w) $label: engine median $e ms, baseline median $b ms, ratio $ratio (target <= $target: $verdict)"
+    say "    engine runs ms:   $(field_all elapsed_ms <"$work/$w.engine")"
+    say "    baseline runs ms: $(field_all elapsed_ms <"$work/$w.baseline")"
+}
+echo "measuring (a)..."; measure a
+echo "measuring (b)..."; measure b
+echo "measuring (c)..."; measure c
+report_time a "4 x $a_mib MiB" 1.15
+report_time b "$b_files x $b_kib KiB" 1.5
+ws=$(values peak_ws_mib <"$work/c.engine" | max)
+ws_base=$(values peak_ws_mib <"$work/c.baseline" | max)
+say "(c) 1 x $c_mib MiB: engine peak working set $ws MiB (largest of $runs runs; target <= 32 MiB: $(awk -v w="$ws" 'BEGIN {print (w <= 32) ? "met" : "MISSED"}')), baseline_copy $ws_base MiB"
+say "    engine time ms:   $(field_all elapsed_ms <"$work/c.engine")"
+say "    baseline time ms: $(field_all elapsed_ms <"$work/c.baseline")"
+rm -f "$work"/a.dt "$work"/b.dt
+
+# What one entry costs apart from its bytes, for explaining (b).
+wrun "$bin/entry_costs.exe" 'C:\bench\costs' "$b_files" >"$work/costs.txt"
+say "per-entry steps, microseconds per call ($b_files calls each, one folder):"
+sed 's/^step=\(.*\) us_per_call=\(.*\)$/    \2\t\1/' "$work/costs.txt" | tee -a "$results"
+
+# --- the real setup.exe: responsiveness during a 1 GiB entry, start-up time ---------------------
+app=$work/app
+mkdir -p "$app"
+cp "$bin/setup.exe" "$app/"
+mv "$work/c.dt" "$app/UpdatesMap.dt"
+installed="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
+mkdir -p "$installed"
+touch "$installed/velmoramap.exe"
+
+echo "measuring start-up..."
+wrun "$bin/startup_time.exe" "$(winpath "$app/setup.exe")" 5 >"$work/startup.txt"
+say "start-up of setup.exe (CreateProcess to its first painted window, under Wine): median $(field median_painted_ms <"$work/startup.txt") ms (visible: $(field median_visible_ms <"$work/startup.txt") ms), runs: $(sed -n 's/^run [0-9]*: visible [0-9]* ms, painted \([0-9]*\) ms$/\1/p' "$work/startup.txt" | tr '\n' ' ')"
+
+echo "measuring responsiveness..."
+(cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
+setup=$!
+wrun "$bin/responsiveness_probe.exe" --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
+    >"$work/probe.txt" 2>&1 &
+probe=$!
+wrun "$bin/wizard_keys.exe" start 'C:\Program Files\Korlund' | tee "$work/keys.txt"
+wrun "$bin/wizard_keys.exe" finish 600000 | tee -a "$work/keys.txt"
+wait "$probe" || true
+wait "$setup"
+size=$(stat -c %s "$installed/big.bin" 2>/dev/null || echo 0)
+[ "$size" = $((c_mib << 20)) ] || { echo "setup.exe did not write the 1 GiB entry (size $size)" >&2; exit 1; }
+probe_line=$(cat "$work/probe.txt")
+longest=$(field max_ms <<<"$probe_line")
+grep -q 'path field proposed' "$work/keys.txt" && say "note: $(grep 'path field proposed' "$work/keys.txt")"
+say "responsiveness of setup.exe extracting 1 x $c_mib MiB: WM_NULL every 20 ms, $probe_line"
+say "    longest answer $longest ms (target < 250 ms: $(awk -v m="$longest" 'BEGIN {print (m < 250) ? "met" : "MISSED"}'))"
+cp "$work/probe-samples.txt" "$root/build/bench/probe-samples.txt" 2>/dev/null || true
+rm -f "$installed/big.bin"
+
+say "setup.exe: $(stat -c %s "$bin/setup.exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$bin/setup.exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
+echo "results written to build/bench/results.txt"

@@ -1,0 +1,113 @@
+// A target that another program holds open with write sharing is written over in place; a disk
+// that fills up while it grows must not leave it half new and half old.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+#include "common/archive_bytes.h"
+#include "engine/byte_counts.h"
+#include "engine/extract_archive_win.h"
+#include "global/globals.h"
+#include "global/prompt.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+#include "support/held_file.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+// A disk with `Free` bytes left: a write beyond that stores what fits and fails.
+class TSmallDiskSink final : public IByteSink {
+public:
+    TSmallDiskSink(std::unique_ptr<IByteSink> inner, std::int64_t& free) : inner_(std::move(inner)), free_(free) {}
+    bool Write(const void* data, std::size_t size) override {
+        const auto wanted = static_cast<std::int64_t>(size);
+        if (wanted > free_) {
+            if (free_ > 0) inner_->Write(data, static_cast<std::size_t>(free_));
+            free_ = 0;
+            return false;
+        }
+        free_ -= wanted;
+        return inner_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<IByteSink> inner_;
+    std::int64_t& free_;
+};
+
+class HeldTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallDir = folder / "install";
+        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
+        TotalBytes = 0;
+        DoneBytes = 0;
+        options.BufferSize = 4096;
+        options.WrapSink = [this](std::unique_ptr<IByteSink> inner) {
+            return std::make_unique<TSmallDiskSink>(std::move(inner), free);
+        };
+        WriteTestFile(target, old);
+    }
+    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+
+    std::string Extract(const std::string& data) {
+        WriteTestFile(archive, SoundArchive({{"%InstallDir%\\held.bin", data}}).Bytes());
+        TMessages messages;
+        ExtractArchive(archive, messages, host, options);
+        return messages.Error;
+    }
+
+    TempFolder folder;
+    TScriptedHost host;
+    TExtractOptions options;
+    std::int64_t free = 0;
+    std::string archive = folder / "archive.dt";
+    std::string target = folder / "install\\held.bin";
+    const std::string old = std::string(10000, 'o');
+};
+
+TEST_F(HeldTargetTest, DiskFullWhileItGrowsKeepsTheOldBytes) {
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
+    ASSERT_TRUE(holder.Holding());
+    const std::string data(30000, 'n');
+    free = 30000 + 5000;  // the temporary file fits; the target's growth by 20000 does not
+    host.Answers = {mrIgnore};
+
+    EXPECT_EQ(Extract(data), "");
+
+    holder.Release();
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_TRUE(ReadBytes(target) == old) << "the held file was damaged";
+}
+
+TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
+    ASSERT_TRUE(holder.Holding());
+    const std::string data(30000, 'n');
+    free = 30000 + 5000;
+    host.Answers = {mrRetry};
+    host.OnAsk = [&] { free = 1 << 20; };
+
+    EXPECT_EQ(Extract(data), "");
+
+    holder.Release();
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_TRUE(ReadBytes(target) == data);
+}
+
+TEST_F(HeldTargetTest, ShorterEntryIsWrittenOverAndCut) {
+    driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
+    ASSERT_TRUE(holder.Holding());
+    free = 1 << 20;
+    EXPECT_EQ(Extract("short"), "");
+    holder.Release();
+    EXPECT_TRUE(host.Questions.empty());
+    EXPECT_EQ(ReadBytes(target), "short");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The program killed in the middle of a large entry: the old file stays whole under its name,
+// and only the killed entry's temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "common/archive_bytes.h"
+#include "global/handles_win.h"
+#include "global/wide_win.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr std::int32_t kEntrySize = 256 << 20;
+constexpr DWORD kBoundMs = 60000;
+
+std::int64_t FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+// One entry of kEntrySize bytes, written piece by piece.
+void WriteLargeArchive(const std::string& path, const std::string& stored) {
+    TArchiveBytes head;
+    head.Int32(1).Entry(stored, static_cast<std::int32_t>(4 + EntrySize(stored))).Int32(kEntrySize);
+    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.Get(), head.Bytes().data(), static_cast<DWORD>(head.Size()), &written, nullptr));
+    const std::string piece(1 << 20, 'n');
+    for (std::int32_t left = kEntrySize; left > 0; left -= static_cast<std::int32_t>(piece.size())) {
+        ASSERT_TRUE(WriteFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+    }
+}
+
+TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
+    TempFolder folder;
+    const std::string install = folder / "install";
+    const std::string target = install + "\\big.bin";
+    const std::string archive = folder / "archive.dt";
+    ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
+    std::string old(1 << 20, ' ');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 31 % 251);
+    WriteTestFile(target, old);
+    WriteLargeArchive(archive, "%InstallDir%\\big.bin");
+
+    driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"), "\"" + archive + "\" \"" + install + "\"");
+
+    // Until the entry's temporary file has started to grow.
+    std::vector<std::string> temporary;
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
+        temporary = TemporaryFilesBelow(install);
+        if (temporary.size() == 1 && FileSize(temporary[0]) > 0) break;
+        Sleep(10);
+    }
+    ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
+    ASSERT_EQ(temporary.size(), 1u) << "no temporary file grew";
+    extraction.Kill();
+    ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+
+    EXPECT_EQ(FileSize(target), static_cast<std::int64_t>(old.size()));
+    EXPECT_TRUE(ReadBytes(target) == old) << "the old file changed";
+    const std::vector<std::string> left = TemporaryFilesBelow(folder.Path());
+    ASSERT_EQ(left, temporary);
+    const std::string name = left[0].substr(left[0].rfind('\\') + 1);
+    EXPECT_TRUE(name.starts_with("~big.bin.")) << name;
+    const std::int64_t size = FileSize(left[0]);
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, kEntrySize);
+}
+
+}  // namespace

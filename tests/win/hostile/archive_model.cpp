@@ -1,0 +1,48 @@
+#include "archive_model.h"
+
+#include "engine/archive_table.h"
+#include "global/cp1251.h"
+
+namespace {
+
+std::optional<std::int32_t> Int32At(const std::string& bytes, std::size_t at) {
+    if (at > bytes.size() || bytes.size() - at < 4) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+TModelArchive ReadModel(const std::string& bytes) {
+    TModelArchive model;
+    if (bytes.empty()) return model;
+    const auto count = Int32At(bytes, 0);
+    if (!count || *count < 1 || *count > kMaxArchiveEntries) {
+        model.Count = TModelArchive::TCount::Refused;
+        return model;
+    }
+    model.Count = TModelArchive::TCount::Accepted;
+    std::size_t at = 4;
+    for (std::int32_t i = 0; i < *count; ++i) {
+        if (!Int32At(bytes, at)) break;
+        const std::size_t path = at + 4;
+        const std::size_t nul = bytes.find('\0', path);
+        if (nul == std::string::npos) break;
+        const auto offset = Int32At(bytes, nul + 1);
+        if (!offset) break;
+        model.Entries.push_back({Cp1251ToUtf8(std::string_view(bytes).substr(path, nul - path)), *offset});
+        at = nul + 5;
+    }
+    return model;
+}
+
+std::optional<std::string> BlockData(const std::string& bytes, std::int32_t offset) {
+    if (offset < 0) return std::nullopt;
+    const auto at = static_cast<std::size_t>(offset);
+    const auto length = Int32At(bytes, at);
+    if (!length || *length < 0) return std::nullopt;
+    const std::size_t data = at + 4;
+    if (bytes.size() - data < static_cast<std::size_t>(*length)) return std::nullopt;
+    return bytes.substr(data, static_cast<std::size_t>(*length));
+}
