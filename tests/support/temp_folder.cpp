@@ -8,7 +8,7 @@
 
 namespace {
 
-void RemoveTree(const std::wstring& folder) {
+void RemoveTreeW(const std::wstring& folder) {
     WIN32_FIND_DATAW data;
     {
         const std::wstring pattern = folder + L"\\*";
@@ -20,7 +20,7 @@ void RemoveTree(const std::wstring& folder) {
                 if (name == L"." || name == L"..") continue;
                 const std::wstring path = folder + L"\\" + name;
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(path);
+                    RemoveTreeW(path);
                 } else {
                     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                     DeleteFileW(path.c_str());
@@ -49,7 +49,9 @@ TempFolder::TempFolder() {
     }
 }
 
-TempFolder::~TempFolder() { RemoveTree(Widen(path_)); }
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+void RemoveTree(const std::string& folder) { RemoveTreeW(Widen(folder)); }
 
 void WriteTestFile(const std::string& path, const std::string& content) {
     const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -19,5 +19,7 @@ private:
     std::string path_;
 };
 
+// Removes `folder` with everything in it, read-only files too; what cannot be removed stays.
+void RemoveTree(const std::string& folder);
 // Writes `content` to the file `path`, replacing it; throws when it cannot.
 void WriteTestFile(const std::string& path, const std::string& content);

@@ -11,7 +11,6 @@
 #include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
 #include "global/globals.h"
-#include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -34,26 +33,6 @@ std::int64_t FreeBytes(const std::string& drive) {
     ULARGE_INTEGER free{}, total{};
     if (!GetDiskFreeSpaceExW(Widen(drive + "\\").c_str(), &free, &total, nullptr)) return -1;
     return static_cast<std::int64_t>(free.QuadPart);
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (raw != INVALID_HANDLE_VALUE) {
-        const FindHandle search(raw);
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(raw, &data));
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 std::string Pattern(std::int64_t size, char seed) {
@@ -79,7 +58,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(TemporaryFilesBelow(root), std::vector<std::string>{});
-        RemoveTree(Widen(root));
+        RemoveTree(root);
     }
     std::string Extract(const TArchiveBytes& bytes) {
         WriteTestFile(archive, bytes.Bytes());
