@@ -12,7 +12,8 @@
 namespace e2e {
 namespace {
 
-constexpr int kLargeCount = 20;
+// About 3 GB of writes through one block: long enough to be caught in flight on a fast, idle disk.
+constexpr int kLargeCount = 64;
 constexpr std::size_t kLargeSize = 48u << 20;
 
 class LongRun : public SetupTest {
