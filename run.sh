@@ -21,7 +21,7 @@ mkdir -p "$demo/app"
 cp build/win/bin/setup.exe "$demo/app/"
 # A payload large enough for the progress page to be seen.
 mkdir -p "$demo/payload/Data"
-head -c $((512 * 1024 * 1024)) /dev/zero >"$demo/payload/Data/demo-payload.bin"
+head -c $((1024 * 1024 * 1024)) /dev/zero >"$demo/payload/Data/demo-payload.bin"
 scripts/pack-demo.sh build/native/dtpack "$demo/app" --tree "$demo/payload" --prefix '%InstallDir%'
 
 headless=${HEADLESS:-}
@@ -66,11 +66,11 @@ shot 2-settings
 key Return            # Enter in the path field presses "Начать"
 # The progress page is on screen while the payload's temporary file grows.
 target="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/Data"
-for _ in $(seq 1 300); do
-    compgen -G "$target/~demo-payload.bin*" >/dev/null && break
-    sleep 0.05
+for _ in $(seq 1 600); do
+    # Some of it written, so that the gauge shows progress.
+    [ -n "$(find "$target" -maxdepth 1 -name '~demo-payload.bin*' -size +100M 2>/dev/null)" ] && break
+    sleep 0.02
 done
-sleep 0.5
 shot 3-progress
 for _ in $(seq 1 300); do
     [ -f "$target/demo-payload.bin" ] && break
