@@ -5,15 +5,10 @@
 # real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed.
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/deps.sh
-source scripts/wine-session.sh
-ensure_deps
+source scripts/prelude.sh
 
-jobs=$(nproc)
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/native -j"$jobs"
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/win -j"$jobs" --target setup dtpack
+build build/native
+build build/win "$windows_toolchain" -- setup dtpack
 
 demo=$PWD/build/demo
 rm -rf "$demo"

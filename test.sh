@@ -3,26 +3,17 @@
 # while, and the Windows tests under Wine on an Xvfb display. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/deps.sh
-source scripts/wine-session.sh
-ensure_deps
+source scripts/prelude.sh
 
-jobs=$(nproc)
 start=$(date +%s)
-configure() { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "${@:2}" >/dev/null; }
-
 echo "== native build"
-configure build/native
-cmake --build build/native -j"$jobs"
+build build/native
 echo "== native build with sanitizers"
-configure build/sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/sanitize -j"$jobs"
+build build/sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== fuzz build"
-configure build/fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/fuzz -j"$jobs"
+build build/fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== Windows build"
-configure build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build/win -j"$jobs"
+build build/win "$windows_toolchain"
 echo "build time: $(( $(date +%s) - start )) s"
 
 echo "== native tests"

@@ -20,15 +20,11 @@ elif [ -n "${1:-}" ]; then
     echo "usage: bench/run.sh [--quick]" >&2; exit 2
 fi
 
-source scripts/deps.sh
-ensure_deps
+source scripts/prelude.sh
 
 # --- build: the Windows programs optimised; dtpack only packs the workloads ---------------------
-jobs=2
-cmake -S . -B build/bench/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/bench/win -j"$jobs" --target setup bench_programs >/dev/null
-cmake -S . -B build/bench/tools -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/bench/tools -j"$jobs" --target dtpack >/dev/null
+build build/bench/win "$windows_toolchain" -- setup bench_programs >/dev/null
+build build/bench/tools -- dtpack >/dev/null
 bin=$root/build/bench/win/bin
 dtpack=$root/build/bench/tools/dtpack
 
@@ -37,7 +33,6 @@ results=$root/build/bench/results.txt
 rm -rf "$work"
 mkdir -p "$work"
 
-source scripts/wine-session.sh
 cleanup() {
     set +e
     wine_session_stop

@@ -10,26 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/memory_source.h"
 #include "engine/archive_table.h"
 #include "global/cp1251.h"
 
 namespace {
-
-class MemorySource : public IByteSource {
-public:
-    MemorySource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-    std::size_t Read(void* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-        if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
 
 struct Expected {
     std::vector<std::string> RawNames;
@@ -93,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Expected expected = ReadPlainly(bytes);
 
-    MemorySource whole(bytes, std::numeric_limits<std::size_t>::max());
+    MemorySource whole{std::string(bytes)};
     Compare(ReadArchiveTable(whole), expected);
 
     // The piece size comes from the input's last byte, so the corpus files stay plain archives.
     const std::size_t chunk = size > 0 ? 1 + data[size - 1] % 13 : 1;
-    MemorySource pieces(bytes, chunk);
+    MemorySource pieces(std::string(bytes), chunk);
     Compare(ReadArchiveTable(pieces), expected);
     return 0;
 }

@@ -6,27 +6,10 @@
 #include <string>
 
 #include "common/archive_bytes.h"
+#include "common/memory_source.h"
 #include "engine/archive_table.h"
 
 namespace {
-
-// Hands out at most `chunk` bytes per call, as a buffered file or a pipe might.
-class MemorySource : public IByteSource {
-public:
-    explicit MemorySource(std::string bytes, std::size_t chunk = std::numeric_limits<std::size_t>::max())
-        : bytes_(std::move(bytes)), chunk_(chunk) {}
-    std::size_t Read(void* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
 
 TArchiveTable Read(std::string bytes, std::size_t chunk = std::numeric_limits<std::size_t>::max()) {
     MemorySource source(std::move(bytes), chunk);

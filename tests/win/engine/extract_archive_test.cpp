@@ -10,6 +10,7 @@
 #include "global/globals.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
+#include "support/extraction_test.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -19,23 +20,8 @@ namespace {
 
 constexpr DWORD kVisibleAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-class ExtractArchiveTest : public ::testing::Test {
+class ExtractArchiveTest : public ExtractionTest {
 protected:
-    void SetUp() override {
-        InstallDir = folder / "install";
-        TotalBytes = 0;
-        DoneBytes = 0;
-    }
-    // Whatever happened, no temporary file stays behind.
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
-
-    std::string Extract(const TArchiveBytes& bytes, const TExtractOptions& options = {}) {
-        WriteTestFile(archive, bytes.Bytes());
-        TMessages messages;
-        ExtractArchive(archive, messages, host, options);
-        return messages.Error;
-    }
-    std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
     // An existing target, made before the extraction.
     void Existing(const std::string& name, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
         CreateDirectoryW(Widen(InstallDir).c_str(), nullptr);
@@ -43,10 +29,6 @@ protected:
         SetAttributes(Target(name), attributes);
         ASSERT_EQ(Attributes(Target(name)) & attributes & kVisibleAttributes, attributes & kVisibleAttributes);
     }
-
-    TempFolder folder;
-    TScriptedHost host;
-    std::string archive = folder / "archive.dt";
 };
 
 TEST_F(ExtractArchiveTest, WritesEachEntryAndReportsIt) {

@@ -13,6 +13,7 @@
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
+#include "support/extraction_test.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -40,33 +41,23 @@ private:
     std::int64_t& free_;
 };
 
-class HeldTargetTest : public ::testing::Test {
+class HeldTargetTest : public ExtractionTest {
 protected:
     void SetUp() override {
-        InstallDir = folder / "install";
+        ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
-        TotalBytes = 0;
-        DoneBytes = 0;
         options.BufferSize = 4096;
         options.WrapSink = [this](std::unique_ptr<IByteSink> inner) {
             return std::make_unique<TSmallDiskSink>(std::move(inner), free);
         };
         WriteTestFile(target, old);
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
-
-    std::string Extract(const std::string& data) {
-        WriteTestFile(archive, SoundArchive({{"%InstallDir%\\held.bin", data}}).Bytes());
-        TMessages messages;
-        ExtractArchive(archive, messages, host, options);
-        return messages.Error;
+    std::string ExtractHeld(const std::string& data) {
+        return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}), options);
     }
 
-    TempFolder folder;
-    TScriptedHost host;
     TExtractOptions options;
     std::int64_t free = 0;
-    std::string archive = folder / "archive.dt";
     std::string target = folder / "install\\held.bin";
     const std::string old = std::string(10000, 'o');
 };
@@ -78,7 +69,7 @@ TEST_F(HeldTargetTest, DiskFullWhileItGrowsKeepsTheOldBytes) {
     free = 30000 + 5000;  // the temporary file fits; the target's growth by 20000 does not
     host.Answers = {mrIgnore};
 
-    EXPECT_EQ(Extract(data), "");
+    EXPECT_EQ(ExtractHeld(data), "");
 
     holder.Release();
     EXPECT_EQ(host.Questions.size(), 1u);
@@ -93,7 +84,7 @@ TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
     host.Answers = {mrRetry};
     host.OnAsk = [&] { free = 1 << 20; };
 
-    EXPECT_EQ(Extract(data), "");
+    EXPECT_EQ(ExtractHeld(data), "");
 
     holder.Release();
     EXPECT_EQ(host.Questions.size(), 1u);
@@ -104,7 +95,7 @@ TEST_F(HeldTargetTest, ShorterEntryIsWrittenOverAndCut) {
     driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     free = 1 << 20;
-    EXPECT_EQ(Extract("short"), "");
+    EXPECT_EQ(ExtractHeld("short"), "");
     holder.Release();
     EXPECT_TRUE(host.Questions.empty());
     EXPECT_EQ(ReadBytes(target), "short");

@@ -14,29 +14,19 @@
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
+#include "support/extraction_test.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
 namespace {
 
-class TargetKindsTest : public ::testing::Test {
+class TargetKindsTest : public ExtractionTest {
 protected:
     void SetUp() override {
-        InstallDir = folder / "install";
+        ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
-        TotalBytes = 0;
-        DoneBytes = 0;
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
-
-    std::string Extract(const TArchiveBytes& bytes) {
-        WriteTestFile(archive, bytes.Bytes());
-        TMessages messages;
-        ExtractArchive(archive, messages, host);
-        return messages.Error;
-    }
-    std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
 
     TempFolder folder;
     TScriptedHost host;

@@ -1,0 +1,27 @@
+// A byte source over bytes in memory that hands out at most `chunk` bytes per call, as a
+// buffered file or a pipe might.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "engine/archive_table.h"
+
+class MemorySource : public IByteSource {
+public:
+    explicit MemorySource(std::string bytes, std::size_t chunk = std::numeric_limits<std::size_t>::max())
+        : bytes_(std::move(bytes)), chunk_(chunk) {}
+    std::size_t Read(void* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
+        if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t chunk_;
+    std::size_t pos_ = 0;
+};

@@ -1,0 +1,40 @@
+// The fixture of the extraction tests: a fresh folder holding the archive and the installation
+// folder "install" (which "%InstallDir%" names), the byte counts at 0, a scripted host, and the
+// check that no temporary file stays behind, whatever happened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/archive_bytes.h"
+#include "engine/byte_counts.h"
+#include "engine/extract_archive_win.h"
+#include "global/globals.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+class ExtractionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallDir = folder / "install";
+        TotalBytes = 0;
+        DoneBytes = 0;
+    }
+    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+
+    // Writes the archive and extracts it; the stored message, empty when all went well.
+    std::string Extract(const TArchiveBytes& bytes, const TExtractOptions& options = {}) {
+        WriteTestFile(archive, bytes.Bytes());
+        TMessages messages;
+        ExtractArchive(archive, messages, host, options);
+        return messages.Error;
+    }
+    std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
+
+    TempFolder folder;
+    TScriptedHost host;
+    std::string archive = folder / "archive.dt";
+};
