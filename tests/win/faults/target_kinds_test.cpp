@@ -27,10 +27,6 @@ protected:
         ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
     }
-
-    TempFolder folder;
-    TScriptedHost host;
-    std::string archive = folder / "archive.dt";
 };
 
 class FolderUnderTheTargetsName : public TargetKindsTest {
