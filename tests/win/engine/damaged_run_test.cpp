@@ -97,10 +97,13 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
 
+public:  // the cases of the table name their messages with these
     std::string Map() const { return source + "\\UpdatesMap.dt"; }
     std::string Work() const { return source + "\\UpdatesWork.dt"; }
     std::string MapTarget(const std::string& name) const { return install + "\\VelmoraMap\\" + name; }
     std::string WorkTarget(const std::string& name) const { return install + "\\VelmoraWork\\" + name; }
+
+protected:
     // Runs the update and expects it stopped with `message` before anything was written.
     void ExpectStoppedUnchanged(const std::string& message) {
         const auto before = Tree(install);

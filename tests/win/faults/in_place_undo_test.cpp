@@ -188,7 +188,7 @@ TEST_P(KeptAttributesTest, TargetNotReplacedKeepsItsAttributes) {
     driver::HeldFile holder(target, c.Sharing);
     ASSERT_TRUE(holder.Holding());
     SetAttributes(target, c.Attributes);  // once held: the holder opens it for writing
-    if (c.FailOverwrite) failAfter[kOverwrite] = kMiB;
+    if (c.FailOverwrite) failAfter[kOverwrite] = kMiB / 2;
     host.Answers = {mrIgnore};
 
     EXPECT_EQ(ExtractHeld(Pattern(kMiB, 2)), "");
