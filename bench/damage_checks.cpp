@@ -44,14 +44,14 @@ void Int32(std::string& out, std::int32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF));
 }
 
-bool WriteAll(const std::string& path, const std::vector<std::string>& pieces) {
+bool WriteAll(const std::string& path, const std::vector<const std::string*>& pieces) {
     UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
     if (!file) return false;
-    for (const std::string& piece : pieces) {
+    for (const std::string* piece : pieces) {
         DWORD written = 0;
-        if (!WriteFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) ||
-            written != piece.size())
+        if (!WriteFile(file.Get(), piece->data(), static_cast<DWORD>(piece->size()), &written, nullptr) ||
+            written != piece->size())
             return false;
     }
     return true;
@@ -83,12 +83,15 @@ int main() {
         Int32(head, 1);
         Int32(head, 0);
         head += "%InstallDir%\\";
-        std::vector<std::string> pieces{head};
-        for (int i = 0; i < 40; ++i) pieces.push_back(std::string(1 << 20, 'p'));
-        pieces.push_back(std::string(1, '\0') + std::string(4, '\0'));
-        if (!WriteAll(map, pieces)) return 1;
-        pieces.clear();
-        pieces.shrink_to_fit();
+        // One piece of 1 MiB written 40 times, so that the process never holds the path itself.
+        {
+            const std::string piece(1 << 20, 'p');
+            std::vector<const std::string*> pieces{&head};
+            for (int i = 0; i < 40; ++i) pieces.push_back(&piece);
+            const std::string end(5, '\0');
+            pieces.push_back(&end);
+            if (!WriteAll(map, pieces)) return 1;
+        }
         TQuietHost host;
         host.InstallPath = folder + "\\install";
         const double before = bench::PeakWorkingSetMiB();
@@ -118,7 +121,7 @@ int main() {
         Int32(blocks, 64);
         blocks += std::string(64, static_cast<char>('a' + i % 26));
     }
-    if (!WriteAll(map, {table, blocks})) return 1;
+    if (!WriteAll(map, {&table, &blocks})) return 1;
     InstallDir = folder + "\\install\\VelmoraMap";
     CreateDirectoryW(Widen(folder + "\\install").c_str(), nullptr);
 
