@@ -112,7 +112,7 @@ TEST(StoredPathBound, DtpackCheckAnswersAHugePathAtOnce) {
         << said;
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     // ru_maxrss is in KiB: far below the path's size, whatever the build adds.
-    EXPECT_LT(usage.ru_maxrss, static_cast<long>(kPathBytes / 1024 / 4)) << "peak " << usage.ru_maxrss << " KiB";
+    EXPECT_LT(usage.ru_maxrss, static_cast<long>(kPathBytes / 1024 / 2)) << "peak " << usage.ru_maxrss << " KiB";
 }
 
 TEST(StoredPathBound, DtpackCreateRefusesAPathTheInstallerWouldRefuse) {

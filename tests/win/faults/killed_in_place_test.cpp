@@ -43,8 +43,8 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
     {
         driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
         ASSERT_TRUE(holder.Holding());
-        driver::ChildProcess extraction(driver::SiblingPath("stall_in_place.exe"),
-                                        "\"" + archive + "\" \"" + install + "\"");
+        driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
+                                        "\"" + archive + "\" \"" + install + "\" in-place");
         // Until the first MiB of the target is new: the write over it stands still there.
         bool begun = false;
         const ULONGLONG start = GetTickCount64();
