@@ -20,7 +20,7 @@
 #include "global/shell_folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ private:
     // that fails (a full disk): Retry tries again, Abort ends the call, any other answer skips.
     TWriteOutcome WriteEntry(const std::string& folder, const std::string& name, const std::string& target,
                              std::int32_t offset, std::int32_t length) {
-        const std::wstring wideTarget = Widen(target);
+        const std::wstring wideTarget = WidePath(target);
         std::optional<TTempFile> temp;
         bool complete = false;
         for (;;) {

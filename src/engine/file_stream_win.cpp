@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 }  // namespace
 
 UniqueHandle OpenArchiveFile(const std::string& path) {
-    return UniqueHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    return UniqueHandle(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

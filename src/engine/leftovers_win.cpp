@@ -6,13 +6,14 @@
 
 #include "engine/temp_names.h"
 #include "global/handles_win.h"
+#include "global/long_path_win.h"
 #include "global/wide_win.h"
 
 void TLeftovers::ScanOnce(const std::string& folder) {
     const auto [place, added] = found_.try_emplace(folder);
     if (!added) return;
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(Widen(folder + "\\~*.tmp").c_str(), FindExInfoBasic, &data,
+    const HANDLE search = FindFirstFileExW(WidePath(folder + "\\~*.tmp").c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return;
     FindHandle owner(search);
@@ -28,7 +29,7 @@ void TLeftovers::RemoveFor(const std::string& folder, const std::string& name) {
     if (place == found_.end() || place->second.empty()) return;
     std::erase_if(place->second, [&](const std::string& file) {
         if (!IsTempNameFor(file, name)) return false;
-        DeleteFileW(Widen(folder + "\\" + file).c_str());
+        DeleteFileW(WidePath(folder + "\\" + file).c_str());
         return true;
     });
 }

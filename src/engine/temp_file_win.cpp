@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/temp_names.h"
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace {
 
@@ -19,14 +19,13 @@ std::uint32_t Suffix(unsigned attempt) {
 }  // namespace
 
 std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, const std::string& name) {
-    const std::wstring wideFolder = Widen(folder) + L"\\";
     // A target's name near the file system's limit of 255 characters leaves no room for the
     // additions: the short form is tried when the full one is refused.
     for (const auto form : {&TempNameFor, &ShortTempNameFor}) {
         // A name already taken (another run, a left-over) is passed over; any other refusal ends
         // the form.
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
-            std::wstring path = wideFolder + Widen(form(name, Suffix(attempt)));
+            std::wstring path = WidePath(folder + "\\" + form(name, Suffix(attempt)));
             UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));
