@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "bench_common_win.h"
-#include "engine/byte_counts.h"
 #include "engine/check_archive_win.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
@@ -74,7 +73,8 @@ int main() {
     const std::string folder = args[0];
     const int runs = args.size() > 1 ? std::atoi(args[1].c_str()) : 50;
     CreateDirectoryW(Widen(folder).c_str(), nullptr);
-    SourceDir = folder;
+    TRunContext context;
+    context.SourceDir = folder;
     const std::string map = folder + "\\UpdatesMap.dt";
 
     // (1) A 40 MiB path, as the installer meets it.
@@ -96,7 +96,7 @@ int main() {
         host.InstallPath = folder + "\\install";
         const double before = bench::PeakWorkingSetMiB();
         const bench::Stopwatch watch;
-        const bool completed = RunUpdate(host);
+        const bool completed = RunUpdate(context, host);
         const double ms = watch.ElapsedMs();
         std::printf("path of 40 MiB: run_ms=%.2f completed=%d peak_ws_before_mib=%.1f peak_ws_after_mib=%.1f message=\"%s\"\n",
                     ms, completed, before, bench::PeakWorkingSetMiB(), host.Error.c_str());
@@ -122,13 +122,13 @@ int main() {
         blocks += std::string(64, static_cast<char>('a' + i % 26));
     }
     if (!WriteAll(map, {&table, &blocks})) return 1;
-    InstallDir = folder + "\\install\\VelmoraMap";
+    context.InstallDir = folder + "\\install\\VelmoraMap";
     CreateDirectoryW(Widen(folder + "\\install").c_str(), nullptr);
 
     std::vector<double> check, extract;
     for (int run = 0; run < runs; ++run) {
         const bench::Stopwatch watch;
-        const std::string message = CheckArchiveWhole(map);
+        const std::string message = CheckArchiveWhole(map, context);
         check.push_back(watch.ElapsedMs());
         if (!message.empty()) {
             std::fprintf(stderr, "%s\n", message.c_str());
@@ -139,9 +139,9 @@ int main() {
     for (int run = 0; run < extractions; ++run) {
         TQuietHost host;
         TMessages messages;
-        TotalBytes = DoneBytes = 0;
+        context.TotalBytes = context.DoneBytes = 0;
         const bench::Stopwatch watch;
-        ExtractArchive(map, messages, host);
+        ExtractArchive(map, messages, context, host);
         extract.push_back(watch.ElapsedMs());
         if (!messages.Error.empty()) return 1;
     }
@@ -150,8 +150,8 @@ int main() {
                 Median(check), runs, *std::max_element(check.begin(), check.end()), Median(extract), extractions,
                 100.0 * Median(check) / Median(extract));
 
-    for (int i = 0; i < kEntries; ++i) DeleteFileW(Widen(InstallDir + "\\f" + std::to_string(i) + ".bin").c_str());
-    RemoveDirectoryW(Widen(InstallDir).c_str());
+    for (int i = 0; i < kEntries; ++i) DeleteFileW(Widen(context.InstallDir + "\\f" + std::to_string(i) + ".bin").c_str());
+    RemoveDirectoryW(Widen(context.InstallDir).c_str());
     RemoveDirectoryW(Widen(folder + "\\install").c_str());
     DeleteFileW(Widen(map).c_str());
     RemoveDirectoryW(Widen(folder).c_str());

@@ -14,7 +14,6 @@
 #include "bench_common_win.h"
 #include "engine/temp_file_win.h"
 #include "global/folders_win.h"
-#include "global/globals.h"
 #include "global/handles_win.h"
 #include "global/shell_folders_win.h"
 
@@ -44,11 +43,10 @@ int main() {
     }
     const std::string folder = args[0];
     const int repeats = args.size() > 1 ? std::atoi(args[1].c_str()) : 1024;
-    InstallDir = folder;
     CreateDirectoryW(Widen(folder).c_str(), nullptr);
     std::vector<char> block(64 * 1024, 'x');
 
-    Step("ExpandPathMacros", repeats, [](int) { (void)ExpandPathMacros("%InstallDir%\\Data"); });
+    Step("ExpandPathMacros", repeats, [&folder](int) { (void)ExpandPathMacros("%InstallDir%\\Data", folder); });
     Step("  GetWindowsDir", repeats, [](int) { (void)GetWindowsDir(); });
     Step("  GetSystemDir", repeats, [](int) { (void)GetSystemDir(); });
     Step("  GetShellFolder(Fonts)", repeats, [](int) { (void)GetShellFolder("Fonts"); });

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "bench_common_win.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 
 namespace {
@@ -56,18 +55,18 @@ int main() {
         return 2;
     }
     // What the update run sets before it calls the extraction.
-    InstallDir = args[1];
-    TotalBytes = FileSize(args[0]);
-    DoneBytes = 0;
+    TRunContext run;
+    run.InstallDir = args[1];
+    run.TotalBytes = FileSize(args[0]);
 
     TQuietHost host;
     TMessages messages;
     const bench::Stopwatch clock;
-    ExtractArchive(args[0], messages, host);
+    ExtractArchive(args[0], messages, run, host);
     const double elapsed = clock.ElapsedMs();
 
     std::printf("elapsed_ms=%.1f bytes=%lld processings=%ld peak_ws_mib=%.1f\n", elapsed,
-                static_cast<long long>(DoneBytes), host.Processings, bench::PeakWorkingSetMiB());
+                static_cast<long long>(run.DoneBytes), host.Processings, bench::PeakWorkingSetMiB());
     if (!messages.Error.empty()) std::fprintf(stderr, "extract_bench: error: %s\n", messages.Error.c_str());
     if (!host.Question.empty()) std::fprintf(stderr, "extract_bench: asked: %s\n", host.Question.c_str());
     return messages.Error.empty() && host.Question.empty() ? 0 : 1;

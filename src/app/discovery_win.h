@@ -6,9 +6,6 @@
 //     SourceDir = found.SourceDir;
 //     EInstallPath.SetText(found.InstallPath);
 //     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
-//     Installing = false;   // these three in this order, also after an error
-//     Paused = false;
-//     Aborted = false;
 #pragma once
 
 #include <string>

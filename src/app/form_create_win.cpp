@@ -1,7 +1,6 @@
 // The creation handler: what the window knows before it is first shown.
 #include "app/discovery_win.h"
 #include "app/form_main_win.h"
-#include "global/globals.h"
 
 void TFormMain::FormCreate() {
     const TDiscovery found = DiscoverInstallation();
@@ -9,7 +8,4 @@ void TFormMain::FormCreate() {
     SetControlText(EInstallPath, found.InstallPath);
     // Shown before the window is: the wizard then opens normally with the probes' proposal.
     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
-    Installing = false;
-    Paused = false;
-    Aborted = false;
 }

@@ -6,8 +6,6 @@
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"
 
-TFormMain* FormMain = nullptr;
-
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TFormMain";
@@ -26,7 +24,6 @@ TFormMain::TFormMain() {
     Handle = CreateWindowExW(kFormExStyle, kFormClass, Widen(texts::kAppTitle).c_str(), kFormStyle, CW_USEDEFAULT,
                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!Handle) RaiseLastError("CreateWindowExW form");
-    if (!FormMain) FormMain = this;
     if (!Application.MainWindow()) Application.SetMainWindow(Handle);
     RemoveSystemMenuItems();
     CreateControls();
@@ -42,9 +39,6 @@ TFormMain::TFormMain() {
     SetWindowLongPtrW(BBrowsePath, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Application.SetMessageFilter([this](MSG& message) { return FilterMessage(message); });
 
-    Installing = false;
-    Paused = false;
-    Aborted = false;
     Application.Guard([this] { FormCreate(); });
 }
 
@@ -55,7 +49,6 @@ TFormMain::~TFormMain() {
         DestroyWindow(Handle);
     }
     if (Application.MainWindow() == Handle) Application.SetMainWindow(nullptr);
-    if (FormMain == this) FormMain = nullptr;
 }
 
 void TFormMain::Show() {

@@ -56,7 +56,10 @@ public:
     TGauge ProgressBar;
     HWND LabelFinishOk = nullptr, LabelFinishBad = nullptr, BCancelFinish = nullptr;
 
-    // The run-control flags, false when the window has been created.
+    // The executable's folder, found when the window is created; the run looks for the archives there.
+    std::string SourceDir;
+
+    // The run-control flags, false when the window has been created (and nowhere else reset).
     bool Installing = false;
     bool Paused = false;
     bool Aborted = false;
@@ -131,5 +134,3 @@ private:
     bool altF4Seen_ = false;
     HWND focusBeforeBrowseClick_ = nullptr;
 };
-
-extern TFormMain* FormMain;

@@ -5,7 +5,6 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/folders_win.h"
-#include "global/globals.h"
 #include "global/text.h"
 #include "global/texts.h"
 
@@ -17,13 +16,15 @@ constexpr std::string_view kInstalledProgramFile = "\\VelmoraMap\\velmoramap.exe
 }  // namespace
 
 void TFormMain::BNextSettClick() {
-    InstallDir = StripTrailingBackslashes(ControlText(EInstallPath));
+    TRunContext run;
+    run.SourceDir = SourceDir;
+    run.InstallDir = StripTrailingBackslashes(ControlText(EInstallPath));
     // The plain test: a drive without a disk may show the system's own box here.
-    if (!FileExistsPlain(InstallDir + std::string(kInstalledProgramFile)) &&
+    if (!FileExistsPlain(run.InstallDir + std::string(kInstalledProgramFile)) &&
         AskUser(std::string(texts::kProgramNotFound), mbYes | mbCancel) == mrCancel)
         return;
-    ForceDirectories(InstallDir);
-    if (!DirExistsQuiet(InstallDir)) {
+    ForceDirectories(run.InstallDir);
+    if (!DirExistsQuiet(run.InstallDir)) {
         ShowError("", std::string(texts::kInstallFolderError));
         FocusControl(EInstallPath);
         return;
@@ -44,7 +45,7 @@ void TFormMain::BNextSettClick() {
     };
     TFormRunHost host(*this);
     try {
-        outcome = RunUpdate(host);
+        outcome = RunUpdate(run, host);
     } catch (...) {
         // The finish page shows the failure label; the error itself goes on to the error box.
         finish();

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-std::int64_t TotalBytes = 0;
-std::int64_t DoneBytes = 0;
-
 std::int32_t ScaleForGauge(std::int64_t count, std::int64_t total) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();

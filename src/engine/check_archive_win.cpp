@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "engine/archive_check.h"
+#include "engine/archive_format.h"
 #include "engine/file_stream_win.h"
 #include "global/shell_folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
 
-std::string CheckArchiveWhole(const std::string& archivePath) {
+std::string CheckArchiveWhole(const std::string& archivePath, const TRunContext& run) {
     try {
         const UniqueHandle archive = OpenArchiveFile(archivePath);
         if (!archive) return texts::ArchiveReadError(archivePath);
@@ -19,7 +19,7 @@ std::string CheckArchiveWhole(const std::string& archivePath) {
         if (check.Table.FormatError) return texts::ArchiveFormatError(archivePath);
         if (!check.BadEntry) return {};
         const TSplitPath stored = SplitFilePath(check.Table.Items[*check.BadEntry].Name);
-        return texts::ArchiveEntryReadError(archivePath, ExpandPathMacros(stored.Folder) + "\\" + stored.Name);
+        return texts::ArchiveEntryReadError(archivePath, ExpandPathMacros(stored.Folder, run.InstallDir) + "\\" + stored.Name);
     } catch (const std::exception& error) {
         // As the extraction stores an exception raised while it handles an entry.
         return error.what();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 
 // Where copied bytes go. Write returns false unless every byte was written (a full disk).
 class IByteSink {

@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/archive_check.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 #include "engine/byte_counts.h"
 #include "engine/file_stream_win.h"
 #include "engine/leftovers_win.h"
@@ -56,14 +55,14 @@ private:
 
 class TExtraction {
 public:
-    TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, IExtractHost& host,
-                const TExtractOptions& options)
-        : archivePath_(archivePath), source_(archive), messages_(messages), host_(host),
+    TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, TRunContext& run,
+                IExtractHost& host, const TExtractOptions& options)
+        : archivePath_(archivePath), source_(archive), messages_(messages), run_(run), host_(host),
           options_(options) {
         pacing_.Clock = options.Clock ? options.Clock : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
         pacing_.OnTick = [this](std::int64_t copied) {
-            host_.SetGaugePosition(ScaleForGauge(DoneBytes + copied, TotalBytes));
+            host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes + copied, run_.TotalBytes));
             host_.ProcessMessages();
         };
         keepAlive_.Clock = pacing_.Clock;
@@ -103,7 +102,7 @@ private:
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.
-        const std::string folder = ExpandPathMacros(stored.Folder);
+        const std::string folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
         ForceDirectories(folder);
         if (!DirExistsQuiet(folder)) {
             Fail(texts::FolderCreateError(folder));
@@ -139,8 +138,8 @@ private:
                 messages_.Skipped = true;
                 break;
         }
-        DoneBytes += length;
-        host_.SetGaugePosition(ScaleForGauge(DoneBytes, TotalBytes));
+        run_.DoneBytes += length;
+        host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes, run_.TotalBytes));
         host_.ProcessMessages();
         return true;
     }
@@ -247,6 +246,7 @@ private:
     const std::string& archivePath_;
     TFileByteSource source_;
     TMessages& messages_;
+    TRunContext& run_;
     IExtractHost& host_;
     const TExtractOptions& options_;
     TCopyPacing pacing_;
@@ -258,7 +258,7 @@ private:
 
 }  // namespace
 
-void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtractHost& host,
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host,
                     const TExtractOptions& options) {
     try {
         const UniqueHandle archive = OpenArchiveFile(archivePath);
@@ -266,7 +266,7 @@ void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtrac
             if (messages.Error.empty()) messages.Error = texts::ArchiveReadError(archivePath);
             return;
         }
-        TExtraction extraction(archivePath, archive.Get(), messages, host, options);
+        TExtraction extraction(archivePath, archive.Get(), messages, run, host, options);
         if (extraction.ExtractAll()) extraction.WaitWhilePaused();
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
@@ -275,6 +275,6 @@ void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtrac
     }
 }
 
-void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtractHost& host) {
-    ExtractArchive(archivePath, messages, host, TExtractOptions{});
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host) {
+    ExtractArchive(archivePath, messages, run, host, TExtractOptions{});
 }

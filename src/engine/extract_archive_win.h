@@ -9,10 +9,12 @@
 #include "engine/copy_stream.h"
 #include "engine/extract_host.h"
 #include "engine/messages.h"
+#include "engine/run_context.h"
 
-// Writes every entry of the archive where its stored path names it. Raises nothing: the first
-// failure is stored in messages.Error.
-void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtractHost& host);
+// Writes every entry of the archive where its stored path names it, "%InstallDir%" standing for
+// run.InstallDir, and advances run.DoneBytes (the gauge shows it against run.TotalBytes). Raises
+// nothing: the first failure is stored in messages.Error.
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host);
 
 // What the program leaves at its defaults and tests replace.
 struct TExtractOptions {
@@ -26,5 +28,5 @@ struct TExtractOptions {
     std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
 };
 
-void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtractHost& host,
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host,
                     const TExtractOptions& options);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archive_check.h"
+#include "engine/archive_format.h"
 #include "engine/copy_stream.h"
 #include "global/handles_win.h"
 

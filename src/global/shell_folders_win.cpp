@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "global/folders_win.h"
-#include "global/globals.h"
 #include "global/registry_win.h"
 #include "global/text.h"
 
@@ -49,10 +48,10 @@ std::string GetShellFolder(const std::string& name) {
     return path;
 }
 
-std::string ExpandPathMacros(const std::string& path) {
+std::string ExpandPathMacros(const std::string& path, const std::string& installDir) {
     // Each step searches what the earlier ones inserted; every folder is asked for on every call,
     // so a broken fonts value fails every expansion, not only those that name it.
-    std::string result = ReplaceAll(path, "%InstallDir%", InstallDir);
+    std::string result = ReplaceAll(path, "%InstallDir%", installDir);
     result = ReplaceAll(result, "%WinDir%", GetWindowsDir());
     result = ReplaceAll(result, "%Fonts%", GetShellFolder("Fonts"));
     return ReplaceAll(result, "%System32%", GetSystemDir());

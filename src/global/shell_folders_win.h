@@ -6,6 +6,6 @@
 // HKCU Shell Folders value `name`, then HKLM "Common " + name, then the built-in table; empty
 // for other names. Comparison is byte-exact.
 std::string GetShellFolder(const std::string& name);
-// Replaces, in this order, "%InstallDir%", "%WinDir%", "%Fonts%", "%System32%"; the folders are
-// fetched anew on every call.
-std::string ExpandPathMacros(const std::string& path);
+// Replaces, in this order, "%InstallDir%" (by `installDir`, the run's InstallDir), "%WinDir%",
+// "%Fonts%", "%System32%"; the folders are fetched anew on every call.
+std::string ExpandPathMacros(const std::string& path, const std::string& installDir);

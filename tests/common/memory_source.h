@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/archive_check.h"
+#include "engine/archive_format.h"
 
 class MemorySource : public ISeekableByteSource {
 public:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/memory_source.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 #include "global/cp1251.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
@@ -90,11 +90,12 @@ int main() {
         return 1;
     }
     const SIZE_T before = PeakWorkingSet();
-    InstallDir = folder + "\\out";
+    TRunContext run;
+    run.InstallDir = folder + "\\out";
     TQuietHost host;
     TMessages messages;
     const ULONGLONG start = GetTickCount64();
-    ExtractArchive(Narrow(archive), messages, host);
+    ExtractArchive(Narrow(archive), messages, run, host);
     const ULONGLONG elapsed = GetTickCount64() - start;
     const SIZE_T after = PeakWorkingSet();
     const std::int64_t written = FileSize(target);

@@ -13,10 +13,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
 #include "global/folders_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
 
@@ -69,13 +68,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 3 || argc > 4 || (argc == 4 && std::wstring_view(argv[3]) != L"in-place")) return 1;
     const std::string archive = Narrow(argv[1]);
-    InstallDir = Narrow(argv[2]);
+    TRunContext run;
+    run.InstallDir = Narrow(argv[2]);
     const bool inPlace = argc == 4;
     LocalFree(argv);
 
     // The gauge counts bytes one to one, so the host sees how far the entry has come.
-    TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
-    DoneBytes = 0;
+    run.TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
     TExtractOptions options;
     // A tick, and so a slow processing of messages, after every other block.
     options.Clock = [now = std::uint64_t{0}]() mutable { return now += 60; };
@@ -89,7 +88,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     TSlowHost host;
     TMessages messages;
-    ExtractArchive(archive, messages, host, options);
+    ExtractArchive(archive, messages, run, host, options);
     if (!messages.Error.empty()) std::fprintf(stderr, "%s\n", messages.Error.c_str());
     return messages.Error.empty() ? 0 : 1;
 }

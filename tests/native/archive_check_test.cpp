@@ -17,8 +17,8 @@
 #include "common/archive_bytes.h"
 #include "common/memory_source.h"
 #include "dtpack/cli.h"
-#include "engine/archive_check.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
+#include "engine/archive_format.h"
 #include "engine/temp_names.h"
 
 namespace fs = std::filesystem;
@@ -161,11 +161,11 @@ TEST(CheckArchive, NamesTheFirstEntryWhoseBlockTheExtractionCouldNotRead) {
         {"sound", ThreeEntries(good), std::nullopt, TBlockProblem::None},
         {"last block cut short", ThreeEntries(good.substr(0, good.size() - 1)), 2, TBlockProblem::DataCutShort},
         {"last length cut short", ThreeEntries(good.substr(0, 12)), 2, TBlockProblem::LengthUnreadable},
-        {"nothing after the table", ThreeEntries(""), 0, TBlockProblem::LengthUnreadable},
+        {"nothing after the table", ThreeEntries(""), 0, TBlockProblem::OffsetBeyondEnd},
         {"negative length in the middle", ThreeEntries(BlockBytes("a") + Int32Bytes(-1) + "b" + BlockBytes("c")), 1,
          TBlockProblem::LengthNegative},
-        {"offset beyond the end", ThreeEntries(good, 100000), 1, TBlockProblem::LengthUnreadable},
-        {"negative offset", ThreeEntries(good, -4), 1, TBlockProblem::LengthUnreadable},
+        {"offset beyond the end", ThreeEntries(good, 100000), 1, TBlockProblem::OffsetBeyondEnd},
+        {"negative offset", ThreeEntries(good, -4), 1, TBlockProblem::OffsetNegative},
         {"length larger than the archive", ThreeEntries(BlockBytes("a") + Int32Bytes(0x7FFFFFFF) + "b" + BlockBytes("c")),
          1, TBlockProblem::DataCutShort},
     };
@@ -212,6 +212,22 @@ TEST(CheckBlock, AnUnknownSizeLeavesTheExtentToTheCopy) {
     const TBlockCheck unknown = CheckBlock(source, 0, std::nullopt);
     EXPECT_EQ(unknown.Problem, TBlockProblem::None);
     EXPECT_EQ(unknown.Length, 1000);
+    // Past the end of a source of unknown size, the length is what cannot be read.
+    EXPECT_EQ(CheckBlock(source, 100, std::nullopt).Problem, TBlockProblem::LengthUnreadable);
+}
+
+TEST(DecodeInt32, LeastSignificantByteFirstAndSigned) {
+    const struct {
+        unsigned char Bytes[4];
+        std::int32_t Value;
+    } cases[] = {
+        {{0x1F, 0x00, 0x00, 0x00}, 31},
+        {{0x01, 0x02, 0x03, 0x04}, 0x04030201},
+        {{0xFF, 0xFF, 0xFF, 0x7F}, 0x7FFFFFFF},
+        {{0x00, 0x00, 0x00, 0x80}, -0x7FFFFFFF - 1},
+        {{0xFE, 0xFF, 0xFF, 0xFF}, -2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeInt32(c.Bytes), c.Value);
 }
 
 TEST(TempNames, AreKnownForTheirOwnTargetOnly) {

@@ -7,7 +7,7 @@
 
 #include "common/archive_bytes.h"
 #include "common/memory_source.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 
 namespace {
 

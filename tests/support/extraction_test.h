@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -19,9 +18,9 @@
 class ExtractionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallDir = folder / "install";
-        TotalBytes = 0;
-        DoneBytes = 0;
+        run.InstallDir = folder / "install";
+        run.TotalBytes = 0;
+        run.DoneBytes = 0;
     }
     void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
 
@@ -29,12 +28,13 @@ protected:
     std::string Extract(const TArchiveBytes& bytes, const TExtractOptions& options = {}) {
         WriteTestFile(archive, bytes.Bytes());
         TMessages messages;
-        ExtractArchive(archive, messages, host, options);
+        ExtractArchive(archive, messages, run, host, options);
         return messages.Error;
     }
-    std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
+    std::string Target(const std::string& name) const { return run.InstallDir + "\\" + name; }
 
     TempFolder folder;
+    TRunContext run;
     TScriptedHost host;
     std::string archive = folder / "archive.dt";
 };

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "dtpack/pack_error.h"
@@ -17,32 +18,28 @@ namespace {
 
 constexpr std::uintmax_t kLimit = std::numeric_limits<std::int32_t>::max();
 
-std::optional<std::int32_t> ReadLength(std::ifstream& in, std::int32_t offset) {
-    in.clear();
-    in.seekg(offset);
-    unsigned char bytes[4];
-    in.read(reinterpret_cast<char*>(bytes), 4);
-    if (in.gcount() != 4) return std::nullopt;
-    const std::uint32_t value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-    return static_cast<std::int32_t>(value);
-}
+// The installer checks every block before it writes the first file of a run, so a bad block stops
+// it with nothing written.
+constexpr std::string_view kStopsBeforeWriting = ": the installer stops before it writes any file";
 
-// What the installer would make of one entry; empty when it extracts it.
-std::string EntryProblem(const TFileItem& item, std::optional<std::int32_t> length, std::uintmax_t size) {
-    const TSplitPath split = SplitFilePath(item.Name);
+// What the installer's block check says of one entry, in words; empty when the block is whole.
+std::string BlockProblem(const TFileItem& item, const TBlockCheck& block) {
     const std::string offset = std::to_string(item.Offset);
-    const std::string stops = ": the installer stops at this entry";
-    if (split.Folder.empty()) return "the stored path has no folder part" + stops;
-    if (split.Name.empty()) return "the stored path has an empty file name: the installer cannot write it";
-    if (item.Offset < 0) return "offset " + offset + " is negative" + stops;
-    if (static_cast<std::uintmax_t>(item.Offset) >= size)
-        return "offset " + offset + " lies beyond the end of the archive" + stops;
-    if (!length) return "the data length at offset " + offset + " runs past the end of the archive" + stops;
-    if (*length < 0) return "data length " + std::to_string(*length) + " is negative" + stops;
-    if (static_cast<std::uintmax_t>(item.Offset) + 4 + static_cast<std::uintmax_t>(*length) > size)
-        return "data of " + std::to_string(*length) + " bytes at offset " + offset +
-               " runs past the end of the archive" + stops;
-    return {};
+    const std::string length = std::to_string(block.Length);
+    std::string problem;
+    switch (block.Problem) {
+        case TBlockProblem::None: return {};
+        case TBlockProblem::OffsetNegative: problem = "offset " + offset + " is negative"; break;
+        case TBlockProblem::OffsetBeyondEnd: problem = "offset " + offset + " lies beyond the end of the archive"; break;
+        case TBlockProblem::LengthUnreadable:
+            problem = "the data length at offset " + offset + " runs past the end of the archive";
+            break;
+        case TBlockProblem::LengthNegative: problem = "data length " + length + " is negative"; break;
+        case TBlockProblem::DataCutShort:
+            problem = "data of " + length + " bytes at offset " + offset + " runs past the end of the archive";
+            break;
+    }
+    return problem + std::string(kStopsBeforeWriting);
 }
 
 }  // namespace
@@ -55,7 +52,8 @@ TInspection InspectArchive(const fs::path& archive) {
     if (error || !in) throw PackError("cannot read " + Quoted(archive));
 
     StreamByteSource source(in);
-    result.Table = ReadArchiveTable(source);
+    const TArchiveCheck check = CheckArchive(source);
+    result.Table = check.Table;
     const TArchiveTable& table = result.Table;
     auto& problems = result.Problems;
     const std::string archiveSize = " (" + std::to_string(result.Size) + " bytes)";
@@ -85,12 +83,16 @@ TInspection InspectArchive(const fs::path& archive) {
                             " and drops the rest without a message");
     }
 
-    for (std::size_t i = 0; i < table.Items.size(); ++i) {
+    for (std::size_t i = 0; i < check.Blocks.size(); ++i) {
         const TFileItem& item = table.Items[i];
-        result.Lengths.push_back(item.Offset >= 0 ? ReadLength(in, item.Offset) : std::nullopt);
-        const std::string problem = EntryProblem(item, result.Lengths.back(), result.Size);
-        if (!problem.empty())
-            problems.push_back("entry " + std::to_string(i + 1) + " \"" + item.Name + "\": " + problem);
+        const TBlockCheck& block = check.Blocks[i];
+        result.Lengths.push_back(block.LengthRead() ? std::optional(block.Length) : std::nullopt);
+        const std::string entry = "entry " + std::to_string(i + 1) + " \"" + item.Name + "\": ";
+        const TSplitPath split = SplitFilePath(item.Name);
+        if (split.Folder.empty()) problems.push_back(entry + "the stored path has no folder part: the installer stops at this entry");
+        if (split.Name.empty()) problems.push_back(entry + "the stored path has an empty file name: the installer cannot write it");
+        const std::string problem = BlockProblem(item, block);
+        if (!problem.empty()) problems.push_back(entry + problem);
     }
     return result;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 
 namespace dtpack {
 

@@ -11,7 +11,7 @@
 #include "dtpack/stored_path.h"
 #include "dtpack/temp_file.h"
 #include "dtpack/utf8_path.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 
 namespace dtpack {
 

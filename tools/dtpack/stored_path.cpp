@@ -1,7 +1,7 @@
 #include "dtpack/stored_path.h"
 
 #include "dtpack/pack_error.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 #include "global/cp1251.h"
 #include "global/text.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "common/archive_bytes.h"
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 #include "engine/run_update_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/texts.h"
@@ -92,7 +92,7 @@ protected:
         CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
         WriteTestFile(install + "\\VelmoraMap\\old.txt", "the old file");
         SetAttributes(install + "\\VelmoraMap\\old.txt", FILE_ATTRIBUTE_READONLY);
-        SourceDir = source;
+        run.SourceDir = source;
         host.InstallPath = install + "\\";
     }
     void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
@@ -107,7 +107,7 @@ protected:
     // Runs the update and expects it stopped with `message` before anything was written.
     void ExpectStoppedUnchanged(const std::string& message) {
         const auto before = Tree(install);
-        EXPECT_FALSE(RunUpdate(host));
+        EXPECT_FALSE(RunUpdate(run, host));
         EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", message}}));
         EXPECT_EQ(Tree(install), before);
         EXPECT_TRUE(host.Captions.empty());  // no entry was begun
@@ -119,6 +119,7 @@ protected:
     TempFolder folder;
     std::string source = folder / "source";
     std::string install = folder / "install";
+    TRunContext run;
     TScriptedHost host;
 };
 
@@ -175,7 +176,7 @@ TEST_F(DamagedRunTest, AnArchiveThatCannotBeOpenedStopsTheRunBeforeTheFirstWrite
 TEST_F(DamagedRunTest, TheLongestPathIsNoDamage) {
     WriteTestFile(Work(), PathOfBytes(kMaxStoredPathBytes).Bytes());
     // The table is sound, so the run begins the entry; no file system holds a name that long.
-    RunUpdate(host);
+    RunUpdate(run, host);
     EXPECT_EQ(host.Captions.size(), 1u);
     for (const auto& box : host.ErrorBoxes) EXPECT_NE(box.second, texts::ArchiveFormatError(Work()));
 }
@@ -208,7 +209,7 @@ TEST_F(DamagedRunTest, TheMessageNamesTheTargetWithoutCreatingItsFolder) {
 TEST_F(DamagedRunTest, SoundArchivesAreExtractedAsBefore) {
     WriteTestFile(Map(), Sound(kMapEntries).Bytes());
     WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
     EXPECT_TRUE(host.ErrorBoxes.empty());
     EXPECT_EQ(ReadBytes(MapTarget("old.txt")), "new old");
     EXPECT_EQ(ReadBytes(WorkTarget("Sub\\Deeper\\last.txt")), "new last");
@@ -225,7 +226,7 @@ TEST_P(SkippedRunTest, ASkippedFileMakesTheRunIncompleteWithoutABox) {
     ASSERT_TRUE(holder.Holding());
     host.Answers = {GetParam()};
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     holder.Release();
     EXPECT_EQ(host.Questions.size(), 1u);

@@ -5,9 +5,8 @@
 #include <memory>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
 #include "support/extraction_test.h"
@@ -24,7 +23,7 @@ class ExtractArchiveTest : public ExtractionTest {
 protected:
     // An existing target, made before the extraction.
     void Existing(const std::string& name, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-        CreateDirectoryW(Widen(InstallDir).c_str(), nullptr);
+        CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr);
         WriteTestFile(Target(name), bytes);
         SetAttributes(Target(name), attributes);
         ASSERT_EQ(Attributes(Target(name)) & attributes & kVisibleAttributes, attributes & kVisibleAttributes);
@@ -33,7 +32,7 @@ protected:
 
 TEST_F(ExtractArchiveTest, WritesEachEntryAndReportsIt) {
     const TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\a.txt", "abc"}, {"%InstallDir%\\b.bin", "hello"}});
-    TotalBytes = 1000;
+    run.TotalBytes = 1000;
     host.GaugeMaximum = 1000;
 
     EXPECT_EQ(Extract(bytes), "");
@@ -41,7 +40,7 @@ TEST_F(ExtractArchiveTest, WritesEachEntryAndReportsIt) {
     EXPECT_EQ(ReadBytes(Target("a.txt")), "abc");
     EXPECT_EQ(ReadBytes(Target("b.bin")), "hello");
     EXPECT_EQ(host.Captions, (std::vector<std::string>{"Файл: a.txt...", "Файл: b.bin..."}));
-    EXPECT_EQ(DoneBytes, 8);
+    EXPECT_EQ(run.DoneBytes, 8);
     EXPECT_EQ(host.PositionCalls, (std::vector<std::int32_t>{3, 8}));
     EXPECT_EQ(host.ProcessCalls, 3);  // after each entry, and once at the end
     EXPECT_EQ(host.PausedReads, 1);
@@ -53,21 +52,21 @@ TEST_F(ExtractArchiveTest, TheThirtyEightByteExampleWritesThreeBytes) {
     ASSERT_EQ(bytes.Size(), 38u);
     EXPECT_EQ(Extract(bytes), "");
     EXPECT_EQ(ReadBytes(Target("a.txt")), "xyz");
-    EXPECT_EQ(DoneBytes, 3);
+    EXPECT_EQ(run.DoneBytes, 3);
 }
 
 TEST_F(ExtractArchiveTest, GaugePositionIsScaledWithTheTotal) {
-    TotalBytes = 3LL * std::numeric_limits<std::int32_t>::max();
-    DoneBytes = 3LL << 30;
+    run.TotalBytes = 3LL * std::numeric_limits<std::int32_t>::max();
+    run.DoneBytes = 3LL << 30;
     host.GaugeMaximum = std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "abc"}})), "");
-    EXPECT_EQ(DoneBytes, (3LL << 30) + 3);
+    EXPECT_EQ(run.DoneBytes, (3LL << 30) + 3);
     EXPECT_EQ(host.PositionCalls, (std::vector<std::int32_t>{static_cast<std::int32_t>(((3LL << 30) + 3) / 3)}));
 }
 
 TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpened) {
     TMessages messages;
-    ExtractArchive(archive, messages, host);
+    ExtractArchive(archive, messages, run, host);
     EXPECT_EQ(messages.Error, texts::ArchiveReadError(archive));
     EXPECT_EQ(host.ProcessCalls, 0);
 }
@@ -77,14 +76,14 @@ TEST_F(ExtractArchiveTest, ArchiveHeldWithoutSharingCannotBeOpened) {
     driver::HeldFile holder(archive, driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     TMessages messages;
-    ExtractArchive(archive, messages, host);
+    ExtractArchive(archive, messages, run, host);
     EXPECT_EQ(messages.Error, texts::ArchiveReadError(archive));
-    EXPECT_FALSE(FolderExists(InstallDir));
+    EXPECT_FALSE(FolderExists(run.InstallDir));
 }
 
 TEST_F(ExtractArchiveTest, EmptyArchiveIsNoFailureAndStillWaits) {
     EXPECT_EQ(Extract(TArchiveBytes{}), "");
-    EXPECT_FALSE(FolderExists(InstallDir));
+    EXPECT_FALSE(FolderExists(run.InstallDir));
     EXPECT_EQ(host.ProcessCalls, 1);
     EXPECT_EQ(host.PausedReads, 1);
 }
@@ -95,7 +94,7 @@ TEST_P(ExtractArchiveCountTest, CountOutsideTheRangeIsAFormatError) {
     TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\a.txt", "abc"}});
     bytes.SetInt32At(0, GetParam());
     EXPECT_EQ(Extract(bytes), texts::ArchiveFormatError(archive));
-    EXPECT_FALSE(FolderExists(InstallDir));
+    EXPECT_FALSE(FolderExists(run.InstallDir));
     EXPECT_TRUE(host.Captions.empty());
     EXPECT_EQ(host.ProcessCalls, 1);  // the end-of-archive wait still runs
 }
@@ -113,7 +112,7 @@ TEST_F(ExtractArchiveTest, CountOf1024IsAccepted) {
     EXPECT_EQ(Extract(bytes), "");
     EXPECT_EQ(host.Captions.size(), 1024u);
     EXPECT_EQ(ReadBytes(Target("f3")), "1");
-    EXPECT_EQ(DoneBytes, 1024);
+    EXPECT_EQ(run.DoneBytes, 1024);
 }
 
 struct TFolderCase {
@@ -127,11 +126,11 @@ class ExtractArchiveFolderTest : public ExtractArchiveTest, public ::testing::Wi
 TEST_P(ExtractArchiveFolderTest, FolderThatCannotBeMadeEndsTheCall) {
     Existing("file", "a file, not a folder");
     const TArchiveBytes bytes = SoundArchive({{GetParam().StoredPath, "abc"}, {"%InstallDir%\\later.txt", "x"}});
-    EXPECT_EQ(Extract(bytes), texts::FolderCreateError(GetParam().Folder(InstallDir)));
+    EXPECT_EQ(Extract(bytes), texts::FolderCreateError(GetParam().Folder(run.InstallDir)));
     EXPECT_EQ(host.Captions, std::vector<std::string>{GetParam().Caption});
     EXPECT_FALSE(FileExists(Target("later.txt")));
     EXPECT_EQ(host.ProcessCalls, 0);
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +170,7 @@ TEST_P(ExtractArchiveReadFailureTest, FailedReadLeavesTheTargetAsItWas) {
     EXPECT_TRUE(Attributes(Target("t.txt")) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(host.Captions, std::vector<std::string>{"Файл: t.txt..."});
     EXPECT_EQ(host.ProcessCalls, 0);
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,7 +242,7 @@ TEST_P(ExtractArchiveSkipTest, SkippedTargetStaysAndStillCounts) {
     EXPECT_EQ(host.Questions.size(), 1u);
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
     EXPECT_EQ(ReadBytes(Target("next.txt")), "n");
-    EXPECT_EQ(DoneBytes, 9);
+    EXPECT_EQ(run.DoneBytes, 9);
     EXPECT_EQ(host.PositionCalls, (std::vector<std::int32_t>{8, 9}));
 }
 
@@ -261,7 +260,7 @@ TEST_F(ExtractArchiveTest, AbortStoresTheQuestionAndEndsTheCall) {
     holder.Release();
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
     EXPECT_FALSE(FileExists(Target("next.txt")));
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
     EXPECT_EQ(host.ProcessCalls, 0);
 }
 
@@ -326,7 +325,7 @@ TEST_F(ExtractArchiveFullDiskTest, FailedWriteIsAskedAboutAndRetryWritesWhenTher
     ASSERT_EQ(host.Questions.size(), 1u);
     EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target("t.txt")));
     EXPECT_EQ(ReadBytes(Target("t.txt")), data);
-    EXPECT_EQ(DoneBytes, 20001);
+    EXPECT_EQ(run.DoneBytes, 20001);
 }
 
 TEST_F(ExtractArchiveFullDiskTest, IgnoredFailedWriteLeavesTheTargetAndCounts) {
@@ -336,7 +335,7 @@ TEST_F(ExtractArchiveFullDiskTest, IgnoredFailedWriteLeavesTheTargetAndCounts) {
     // The next entry found the disk still full, and was skipped as well.
     EXPECT_EQ(host.Questions.size(), 2u);
     EXPECT_FALSE(FileExists(Target("next.txt")));
-    EXPECT_EQ(DoneBytes, 20001);
+    EXPECT_EQ(run.DoneBytes, 20001);
 }
 
 TEST_F(ExtractArchiveFullDiskTest, AbortedFailedWriteIsTheError) {
@@ -344,7 +343,7 @@ TEST_F(ExtractArchiveFullDiskTest, AbortedFailedWriteIsTheError) {
     EXPECT_EQ(Extract(Bytes(), options), texts::FileWriteError(Target("t.txt")));
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
     EXPECT_FALSE(FileExists(Target("next.txt")));
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
 }
 
 TEST_F(ExtractArchiveTest, EntryOfLengthZeroYieldsAnEmptyFile) {
@@ -353,7 +352,7 @@ TEST_F(ExtractArchiveTest, EntryOfLengthZeroYieldsAnEmptyFile) {
     EXPECT_TRUE(FileExists(Target("empty.txt")));
     EXPECT_EQ(ReadBytes(Target("empty.txt")), "");
     EXPECT_EQ(ReadBytes(Target("was.txt")), "");
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
 }
 
 TEST_F(ExtractArchiveTest, TwoEntriesSharingABlockBothGetIt) {
@@ -364,7 +363,7 @@ TEST_F(ExtractArchiveTest, TwoEntriesSharingABlockBothGetIt) {
     EXPECT_EQ(Extract(bytes), "");
     EXPECT_EQ(ReadBytes(Target("one.txt")), "shared");
     EXPECT_EQ(ReadBytes(Target("two.txt")), "shared");
-    EXPECT_EQ(DoneBytes, 12);
+    EXPECT_EQ(run.DoneBytes, 12);
 }
 
 // A table cut short can only carry data inside itself: the first entry's data block is its own

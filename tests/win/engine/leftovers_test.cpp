@@ -22,7 +22,7 @@ class LeftoversTest : public ExtractionTest {
 protected:
     void SetUp() override {
         ExtractionTest::SetUp();
-        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW(Widen(Target("Sub")).c_str(), nullptr));
     }
     // Files the test made that must still be there; removed at the end, so that the fixture's

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/run_update_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
 #include "support/held_file.h"
@@ -18,10 +17,10 @@ protected:
     void SetUp() override {
         CreateDirectoryW(Widen(source).c_str(), nullptr);
         CreateDirectoryW(Widen(install).c_str(), nullptr);
-        SourceDir = source;
+        run.SourceDir = source;
         host.InstallPath = install;
         // What "%InstallDir%" stood for while each entry was begun.
-        host.OnCaption = [this](const std::string& caption) { installDirs.emplace_back(caption, InstallDir); };
+        host.OnCaption = [this](const std::string& caption) { installDirs.emplace_back(caption, run.InstallDir); };
     }
     void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
 
@@ -35,6 +34,7 @@ protected:
     TempFolder folder;
     std::string source = folder / "source";
     std::string install = folder / "install";
+    TRunContext run;
     TScriptedHost host;
     std::vector<std::pair<std::string, std::string>> installDirs;
 };
@@ -43,7 +43,7 @@ TEST_F(RunUpdateTest, BothArchivesAreExtractedMapFirst) {
     const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
 
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
 
     EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
                                {"Файл: map.txt...", install + "\\VelmoraMap"},
@@ -51,17 +51,17 @@ TEST_F(RunUpdateTest, BothArchivesAreExtractedMapFirst) {
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work");
     EXPECT_TRUE(host.GaugeVisible);
-    EXPECT_EQ(TotalBytes, mapSize + workSize);
+    EXPECT_EQ(run.TotalBytes, mapSize + workSize);
     EXPECT_EQ(host.GaugeMaximum, mapSize + workSize);
     EXPECT_EQ(host.GaugePosition, mapSize + workSize);
-    EXPECT_EQ(DoneBytes, 7);
+    EXPECT_EQ(run.DoneBytes, 7);
     EXPECT_TRUE(host.ErrorBoxes.empty());
 }
 
 TEST_F(RunUpdateTest, OnlyWork) {
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_TRUE(RunUpdate(host));
-    EXPECT_EQ(TotalBytes, workSize);
+    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(run.TotalBytes, workSize);
     EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
                                {"Файл: work.txt...", install + "\\VelmoraWork"}}));
     EXPECT_FALSE(FolderExists(install + "\\VelmoraMap"));
@@ -70,15 +70,15 @@ TEST_F(RunUpdateTest, OnlyWork) {
 
 TEST_F(RunUpdateTest, OnlyMap) {
     const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_EQ(host.GaugeMaximum, mapSize);
     EXPECT_EQ(host.GaugePosition, mapSize);
 }
 
 TEST_F(RunUpdateTest, NeitherLeavesTheGaugeAlone) {
-    EXPECT_TRUE(RunUpdate(host));
-    EXPECT_EQ(TotalBytes, 0);
+    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(run.TotalBytes, 0);
     EXPECT_EQ(host.GaugeMaximum, 100);
     EXPECT_EQ(host.GaugePosition, 0);
     EXPECT_TRUE(host.GaugeVisible);
@@ -91,7 +91,7 @@ TEST_F(RunUpdateTest, TrailingBackslashesAreRemovedBeforeTheSubfolder) {
     host.InstallPath = install + "\\\\\\";
     Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
     ASSERT_EQ(installDirs.size(), 2u);
     EXPECT_EQ(installDirs[0].second, install + "\\VelmoraMap");
     EXPECT_EQ(installDirs[1].second, install + "\\VelmoraWork");
@@ -103,7 +103,7 @@ TEST_F(RunUpdateTest, InstallationPathIsReadAgainForTheSecondArchive) {
     Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
     host.OnProcessMessages = [&](int) { host.InstallPath = other + "\\"; };
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_EQ(ReadBytes(other + "\\VelmoraWork\\work.txt"), "work");
 }
@@ -114,7 +114,7 @@ TEST_F(RunUpdateTest, FailureInTheFirstArchiveStopsTheRunAndIsShownOnce) {
     Put(Map(), badMap);
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{
                                    {"Ошибка", texts::ArchiveFormatError(Map())}}));
@@ -138,7 +138,7 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
     };
     host.DefaultAnswer = mrCancel;
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     holder.Release();
     EXPECT_EQ(ReadBytes(map + "\\a.txt"), "a");
@@ -160,7 +160,7 @@ TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
     Put(Map(), bytes);
     host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\a.txt"), "a");
     EXPECT_TRUE(host.ErrorBoxes.empty());
@@ -169,8 +169,8 @@ TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
 TEST_F(RunUpdateTest, EmptyMapArchiveGoesOnToWork) {
     Put(Map(), TArchiveBytes{});
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_TRUE(RunUpdate(host));
-    EXPECT_EQ(TotalBytes, workSize);
+    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(run.TotalBytes, workSize);
     EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work");
     EXPECT_TRUE(host.ErrorBoxes.empty());
 }

@@ -7,10 +7,9 @@
 #include <memory>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -28,7 +27,7 @@ protected:
         for (const std::string& path : {source, install, install + "\\VelmoraMap", install + "\\VelmoraWork"}) {
             ASSERT_TRUE(CreateDirectoryW(Widen(path).c_str(), nullptr)) << path;
         }
-        SourceDir = source;
+        run.SourceDir = source;
         host.InstallPath = install;
         WriteTestFile(Map(), SoundArchive({{"%InstallDir%\\map.txt", "new map"}}).Bytes());
         WriteTestFile(Work(), SoundArchive({{"%InstallDir%\\work.txt", "new work"}}).Bytes());
@@ -43,6 +42,7 @@ protected:
     TempFolder folder;
     std::string source = folder / "source";
     std::string install = folder / "install";
+    TRunContext run;
     TScriptedHost host;
 };
 
@@ -52,7 +52,7 @@ TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
         holder = std::make_unique<driver::HeldFile>(Work(), driver::HeldFile::TSharing::None);
     };
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     ASSERT_TRUE(holder && holder->Holding());
     holder->Release();
@@ -68,7 +68,7 @@ TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
 TEST_F(ArchiveGoneTest, SecondArchiveDeletedAfterSizingIsSkipped) {
     host.OnGaugeMaximum = [&](std::int32_t) { ASSERT_TRUE(DeleteFileW(Widen(Work()).c_str())); };
 
-    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(RunUpdate(run, host));
 
     EXPECT_TRUE(host.ErrorBoxes.empty());
     EXPECT_EQ(host.Captions, std::vector<std::string>{"Файл: map.txt..."});
@@ -90,8 +90,8 @@ void CutShort(const std::string& path, std::int64_t size) {
 // Another program cuts the archive short while it is read (it is opened with write sharing, so
 // nothing stops that): the entry whose block is gone fails, and its old file stays.
 TEST_F(ArchiveGoneTest, ArchiveCutShortBetweenEntries) {
-    InstallDir = install + "\\VelmoraMap";
-    WriteTestFile(InstallDir + "\\second.bin", "old second");
+    run.InstallDir = install + "\\VelmoraMap";
+    WriteTestFile(run.InstallDir + "\\second.bin", "old second");
     const TArchiveBytes bytes =
         SoundArchive({{"%InstallDir%\\first.txt", "first"}, {"%InstallDir%\\second.bin", std::string(5000, 's')}});
     WriteTestFile(Map(), bytes.Bytes());
@@ -100,16 +100,16 @@ TEST_F(ArchiveGoneTest, ArchiveCutShortBetweenEntries) {
     };
     TMessages messages;
 
-    ExtractArchive(Map(), messages, host);
+    ExtractArchive(Map(), messages, run, host);
 
-    EXPECT_EQ(messages.Error, texts::ArchiveEntryReadError(Map(), InstallDir + "\\second.bin"));
-    EXPECT_EQ(ReadBytes(InstallDir + "\\first.txt"), "first");
-    EXPECT_EQ(ReadBytes(InstallDir + "\\second.bin"), "old second");
+    EXPECT_EQ(messages.Error, texts::ArchiveEntryReadError(Map(), run.InstallDir + "\\second.bin"));
+    EXPECT_EQ(ReadBytes(run.InstallDir + "\\first.txt"), "first");
+    EXPECT_EQ(ReadBytes(run.InstallDir + "\\second.bin"), "old second");
 }
 
 TEST_F(ArchiveGoneTest, ArchiveCutShortInsideAnEntry) {
-    InstallDir = install + "\\VelmoraMap";
-    WriteTestFile(InstallDir + "\\large.bin", "old large");
+    run.InstallDir = install + "\\VelmoraMap";
+    WriteTestFile(run.InstallDir + "\\large.bin", "old large");
     // Larger than the reader's own read-ahead, so that most of it is read after the cut.
     const TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\large.bin", std::string(512 * 1024, 'l')}});
     WriteTestFile(Map(), bytes.Bytes());
@@ -122,11 +122,11 @@ TEST_F(ArchiveGoneTest, ArchiveCutShortInsideAnEntry) {
     };
     TMessages messages;
 
-    ExtractArchive(Map(), messages, host, options);
+    ExtractArchive(Map(), messages, run, host, options);
 
     EXPECT_GT(host.ProcessCalls, 2);
-    EXPECT_EQ(messages.Error, texts::ArchiveEntryReadError(Map(), InstallDir + "\\large.bin"));
-    EXPECT_TRUE(ReadBytes(InstallDir + "\\large.bin") == "old large");
+    EXPECT_EQ(messages.Error, texts::ArchiveEntryReadError(Map(), run.InstallDir + "\\large.bin"));
+    EXPECT_TRUE(ReadBytes(run.InstallDir + "\\large.bin") == "old large");
 }
 
 }  // namespace

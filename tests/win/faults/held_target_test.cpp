@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -45,7 +44,7 @@ class HeldTargetTest : public ExtractionTest {
 protected:
     void SetUp() override {
         ExtractionTest::SetUp();
-        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
         options.BufferSize = 4096;
         options.WrapSink = [this](std::unique_ptr<IByteSink> inner) {
             return std::make_unique<TSmallDiskSink>(std::move(inner), free);

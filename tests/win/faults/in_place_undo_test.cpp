@@ -11,9 +11,8 @@
 #include <stdexcept>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -61,7 +60,7 @@ class InPlaceTest : public ExtractionTest {
 protected:
     void SetUp() override {
         ExtractionTest::SetUp();
-        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
         WriteTestFile(target, old);
         options.BufferSize = 64 << 10;
         options.WrapSink = [this](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
@@ -110,7 +109,7 @@ TEST_P(InPlaceFailureTest, PutsTheOldBytesBackAndAsks) {
     const std::string now = ReadBytes(target);
     EXPECT_EQ(now.size(), old.size());
     EXPECT_TRUE(now == old) << "the held file is neither old nor new";
-    EXPECT_EQ(DoneBytes, c.Length);  // skipped, and counted
+    EXPECT_EQ(run.DoneBytes, c.Length);  // skipped, and counted
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,9 +7,8 @@
 #include <algorithm>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/wide_win.h"
 #include "support/held_file.h"
 #include "support/process.h"
@@ -70,12 +69,11 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
     EXPECT_EQ(copies, 1) << "no copy of the old bytes beside the target";
 
     // A later run writes the target, and what the killed one left for it goes.
-    InstallDir = install;
-    TotalBytes = 0;
-    DoneBytes = 0;
+    TRunContext run;
+    run.InstallDir = install;
     TScriptedHost host;
     TMessages messages;
-    ExtractArchive(archive, messages, host);
+    ExtractArchive(archive, messages, run, host);
     EXPECT_EQ(messages.Error, "");
     EXPECT_TRUE(ReadBytes(target) == data);
     EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});

@@ -8,9 +8,8 @@
 #include <memory>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -50,11 +49,9 @@ protected:
         ASSERT_TRUE(GetDiskFreeSpaceExW(Widen(small + "\\").c_str(), &free, &total, nullptr));
         ASSERT_LE(total.QuadPart, 4u << 20) << small << " is not the small drive";
         root = small + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        InstallDir = root + "\\install";
+        run.InstallDir = root + "\\install";
         ASSERT_TRUE(CreateDirectoryW(Widen(root).c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
-        TotalBytes = 0;
-        DoneBytes = 0;
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
     }
     void TearDown() override {
         EXPECT_EQ(TemporaryFilesBelow(root), std::vector<std::string>{});
@@ -63,10 +60,10 @@ protected:
     std::string Extract(const TArchiveBytes& bytes) {
         WriteTestFile(archive, bytes.Bytes());
         TMessages messages;
-        ExtractArchive(archive, messages, host);
+        ExtractArchive(archive, messages, run, host);
         return messages.Error;
     }
-    std::string Target(const std::string& name) const { return InstallDir + "\\" + name; }
+    std::string Target(const std::string& name) const { return run.InstallDir + "\\" + name; }
     // An entry larger than the whole drive, then a small one.
     static TArchiveBytes BigThenSmall() {
         return SoundArchive({{"%InstallDir%\\big.bin", Pattern(2048 * kKiB, 'n')}, {"%InstallDir%\\small.txt", "s"}});
@@ -82,6 +79,7 @@ protected:
     std::string root;
     TempFolder folder;  // the archive lies on the system's drive
     std::string archive = folder / "archive.dt";
+    TRunContext run;
     TScriptedHost host;
     const std::string old = Pattern(64 * kKiB, 'o');
 };
@@ -110,7 +108,7 @@ TEST_F(MountedDrive, DISABLED_FullDiskIgnoreSkipsTheEntryAndGoesOn) {
     EXPECT_TRUE(ReadBytes(Target("big.bin")) == old);
     // The skipped entry's temporary file was gone before the next one began.
     EXPECT_EQ(ReadBytes(Target("small.txt")), "s");
-    EXPECT_EQ(DoneBytes, 2048 * kKiB + 1);
+    EXPECT_EQ(run.DoneBytes, 2048 * kKiB + 1);
 }
 
 TEST_F(MountedDrive, DISABLED_FullDiskRetryAfterRoomIsMadeWritesTheFile) {
@@ -147,7 +145,7 @@ TEST_F(MountedDrive, DISABLED_ReadOnlyDriveIsAskedAboutAndKept) {
     ASSERT_FALSE(readOnly.empty());
     WriteTestFile(Target("t.txt"), "old");
     // The same folder seen through the read-only drive.
-    InstallDir = readOnly + InstallDir.substr(small.size());
+    run.InstallDir = readOnly + run.InstallDir.substr(small.size());
     ASSERT_TRUE(FileExists(Target("t.txt")));
     host.Answers = {mrRetry, mrAbort};
 
@@ -155,7 +153,7 @@ TEST_F(MountedDrive, DISABLED_ReadOnlyDriveIsAskedAboutAndKept) {
 
     EXPECT_EQ(host.Questions.size(), 2u);
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
-    InstallDir = root + "\\install";
+    run.InstallDir = root + "\\install";
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <cstdio>
 
 #include "common/archive_bytes.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -25,7 +24,7 @@ class TargetKindsTest : public ExtractionTest {
 protected:
     void SetUp() override {
         ExtractionTest::SetUp();
-        ASSERT_TRUE(CreateDirectoryW(Widen(InstallDir).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
     }
 };
 
@@ -52,7 +51,7 @@ TEST_F(FolderUnderTheTargetsName, IgnoreLeavesTheFolderAndGoesOn) {
     EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target("t.txt")));
     ExpectFolderIntact();
     EXPECT_EQ(ReadBytes(Target("next.txt")), "n");
-    EXPECT_EQ(DoneBytes, 4);
+    EXPECT_EQ(run.DoneBytes, 4);
 }
 
 TEST_F(FolderUnderTheTargetsName, AbortStoresTheQuestion) {
@@ -93,7 +92,7 @@ TEST_F(TargetKindsTest, BlockCutShortIsAReadErrorEvenBeforeAnUnwritableTarget) {
     host.DefaultAnswer = mrIgnore;
     EXPECT_EQ(Extract(bytes), texts::ArchiveEntryReadError(archive, Target("bad|name.txt")));
     EXPECT_TRUE(host.Questions.empty());
-    EXPECT_EQ(DoneBytes, 0);
+    EXPECT_EQ(run.DoneBytes, 0);
 }
 
 // A name close to the file system's limit of 255 characters leaves no room for the temporary
@@ -164,10 +163,10 @@ TEST_F(TargetKindsTest, DriveThatIsNotThereIsTheFolderError) {
     const std::string source = folder / "source";
     ASSERT_TRUE(CreateDirectoryW(Widen(source).c_str(), nullptr));
     WriteTestFile(source + "\\UpdatesMap.dt", SoundArchive({{"%InstallDir%\\Data\\a.txt", "a"}}).Bytes());
-    SourceDir = source;
+    run.SourceDir = source;
     host.InstallPath = drive + "\\Korlund\\";
 
-    EXPECT_FALSE(RunUpdate(host));
+    EXPECT_FALSE(RunUpdate(run, host));
 
     const std::string expected = texts::FolderCreateError(drive + "\\Korlund\\VelmoraMap\\Data");
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", expected}}));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "global/folders_win.h"
-#include "global/globals.h"
 #include "global/shell_folders_win.h"
 #include "global/test_hooks_win.h"
 #include "message_of.h"
@@ -89,11 +88,9 @@ TEST(ShellFolder, ValueThatChangesWhileReadRaises) {
 class ExpandMacros : public testing::Test {
 protected:
     ExpandMacros() { fonts.user.SetText(kFonts); }
-    ~ExpandMacros() override { InstallDir = savedInstallDir; }
 
     static constexpr const char* kFonts = "F:\\Шрифты";
     ShellFolderValues fonts{"Fonts"};
-    std::string savedInstallDir = InstallDir;
     const std::string win = GetWindowsDir();
     const std::string sys = GetSystemDir();
 };
@@ -122,29 +119,25 @@ TEST_F(ExpandMacros, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        InstallDir = c.installDir;
-        EXPECT_EQ(ExpandPathMacros(c.path), c.expected);
+        EXPECT_EQ(ExpandPathMacros(c.path, c.installDir), c.expected);
     }
 }
 
 TEST_F(ExpandMacros, FontsValueIsSearchedOnlyByTheLaterSteps) {
     fonts.user.SetText("%WinDir%\\%System32%");
-    InstallDir = "";
-    EXPECT_EQ(ExpandPathMacros("%Fonts%"), "%WinDir%\\" + sys);
+    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "%WinDir%\\" + sys);
 }
 
 TEST_F(ExpandMacros, FoldersAreReadAnewOnEveryCall) {
-    InstallDir = "A";
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%"), std::string("A\\") + kFonts);
+    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
     fonts.user.SetText("G:\\Other");
-    InstallDir = "B";
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%"), "B\\G:\\Other");
+    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
 }
 
 TEST_F(ExpandMacros, BrokenFontsValueFailsEveryExpansion) {
     fonts.user.SetDword(3);
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("C:\\no macros"); }), "Invalid data type for 'Fonts'");
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("%WinDir%"); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([] { ExpandPathMacros("C:\\no macros", ""); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([] { ExpandPathMacros("%WinDir%", ""); }), "Invalid data type for 'Fonts'");
 }
 
 }  // namespace

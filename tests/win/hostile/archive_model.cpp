@@ -1,6 +1,6 @@
 #include "archive_model.h"
 
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 #include "global/cp1251.h"
 
 namespace {

@@ -11,22 +11,19 @@
 
 #include "archive_model.h"
 #include "disk_snapshot.h"
-#include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
 #include "global/folders_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/prompt.h"
 #include "global/text.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
-#include "mutations.h"
+#include "common/hostile_batch.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
 namespace {
-
-constexpr std::uint64_t kSeed = 20261216;
 
 // A relative stored folder (a damaged macro) is made in the current folder: each case runs in
 // its own.
@@ -57,7 +54,7 @@ bool IsDeviceName(std::string component) {
 }
 
 // A damaged archive may name any path; the batch runs only those whose targets stay inside the
-// case's folder (relative, or below InstallDir), never climb out of it, and name no device.
+// case's folder (relative, or below the installation folder), never climb out of it, and name no device.
 bool StaysInside(std::string target, const std::string& installDir) {
     for (char& c : target) {
         if (c == '/') c = '\\';
@@ -85,9 +82,9 @@ struct TTarget {
 
 // The folder as the extraction expands it, as long as it names no system folder; a damaged path
 // that does is not run (see StaysInside), so the other macros need not be looked up.
-TTarget TargetOf(const std::string& storedPath) {
+TTarget TargetOf(const std::string& storedPath, const std::string& installDir) {
     const TSplitPath split = SplitFilePath(storedPath);
-    TTarget target{ReplaceAll(split.Folder, "%InstallDir%", InstallDir), split.Name, ""};
+    TTarget target{ReplaceAll(split.Folder, "%InstallDir%", installDir), split.Name, ""};
     target.Path = target.Folder + "\\" + target.Name;
     return target;
 }
@@ -133,15 +130,16 @@ std::string OutcomeKind(const std::string& error, const std::string& archive) {
 void RunCase(const std::string& root, const std::string& archive, const THostileArchive& item, TStats& stats) {
     ASSERT_TRUE(CreateDirectoryW(Widen(root).c_str(), nullptr)) << root;
     const TCurrentFolder current(root);
-    InstallDir = root + "\\install";
+    TRunContext run;
+    run.InstallDir = root + "\\install";
     WriteTestFile(archive, item.Bytes);
 
     const TModelArchive model = ReadModel(item.Bytes);
     std::vector<TTarget> targets;
     for (const TModelEntry& entry : model.Entries) {
-        targets.push_back(TargetOf(entry.StoredPath));
+        targets.push_back(TargetOf(entry.StoredPath, run.InstallDir));
         if (NamesASystemFolder(targets.back()) ||
-            (!targets.back().Folder.empty() && !StaysInside(targets.back().Path, InstallDir))) {
+            (!targets.back().Folder.empty() && !StaysInside(targets.back().Path, run.InstallDir))) {
             ++stats.Dropped;
             return;
         }
@@ -152,7 +150,7 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
     // where their folder is already there.
     std::vector<std::pair<std::string, std::string>> before;  // path, bytes
     for (const std::string& stored : item.SoundPaths) {
-        const TTarget target = TargetOf(stored);
+        const TTarget target = TargetOf(stored, run.InstallDir);
         ForceDirectories(target.Folder);
         before.emplace_back(target.Path, "precious " + target.Path + "\r\n");
         ASSERT_TRUE(TryWrite(target.Path, before.back().second)) << target.Path;
@@ -166,10 +164,9 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
 
     TScriptedHost host;
     host.DefaultAnswer = mrIgnore;
-    TotalBytes = static_cast<std::int64_t>(item.Bytes.size());
-    DoneBytes = 0;
+    run.TotalBytes = static_cast<std::int64_t>(item.Bytes.size());
     TMessages messages;
-    ExtractArchive(archive, messages, host);
+    ExtractArchive(archive, messages, run, host);
 
     // What the archive's own bytes lead to. A folder that is not there now was not there when
     // its entry was begun: nothing removes folders, and the call ends at the first missing one.
@@ -193,7 +190,7 @@ void RunCase(const std::string& root, const std::string& archive, const THostile
     }
     EXPECT_EQ(messages.Error, expected);
     EXPECT_EQ(host.Captions, captions);
-    EXPECT_EQ(DoneBytes, done);
+    EXPECT_EQ(run.DoneBytes, done);
     ++stats.Outcomes[OutcomeKind(messages.Error, archive)];
     stats.Questions += static_cast<int>(host.Questions.size());
 
@@ -251,7 +248,7 @@ TEST(HostileArchives, EndInTheirMessagesAndLoseNothing) {
     TempFolder folder;
     const std::string archives = folder / "archives";
     ASSERT_TRUE(CreateDirectoryW(Widen(archives).c_str(), nullptr));
-    const std::vector<THostileArchive> batch = HostileBatch(kSeed);
+    const std::vector<THostileArchive> batch = HostileBatch(kHostileSeed);
     TStats stats;
     int failingCases = 0;
     for (std::size_t i = 0; i < batch.size() && failingCases < 10; ++i) {

@@ -12,11 +12,11 @@
 #include "common/archive_bytes.h"
 #include "engine/copy_stream.h"
 #include "engine/extract_archive_win.h"
-#include "global/globals.h"
+#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
-#include "mutations.h"
+#include "common/hostile_batch.h"
 #include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -53,10 +53,12 @@ void WriteLargeArchive(const std::string& path) {
     }
 }
 
-void Extract(const std::string& archive) {
+void Extract(const std::string& archive, const std::string& installDir) {
+    TRunContext run;
+    run.InstallDir = installDir;
     TScriptedHost host;
     TMessages messages;
-    ExtractArchive(archive, messages, host);
+    ExtractArchive(archive, messages, run, host);
 }
 
 // Runs in a process of its own (the test below starts it), so that what other tests used before
@@ -65,7 +67,7 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
     wchar_t report[MAX_PATH + 1];
     ASSERT_NE(GetEnvironmentVariableW(kReportVariable, report, MAX_PATH + 1), 0u) << "started by the test below";
     TempFolder folder;
-    InstallDir = folder / "out";
+    const std::string installDir = folder / "out";
     std::vector<std::string> archives;
     std::size_t largestArchive = 0;
     {
@@ -83,10 +85,10 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
     const std::string warmUp = folder / "warm-up.dt";
     TArchiveBytes bytes;
     WriteTestFile(warmUp, bytes.Int32(1).Entry("%InstallDir%\\w.txt", 1 << 20).Bytes());
-    Extract(warmUp);
+    Extract(warmUp, installDir);
 
     const std::size_t before = PeakWorkingSet();
-    for (const std::string& archive : archives) Extract(archive);
+    for (const std::string& archive : archives) Extract(archive, installDir);
     const std::size_t after = PeakWorkingSet();
 
     FILE* out = _wfopen(report, L"w");

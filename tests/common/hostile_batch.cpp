@@ -1,4 +1,4 @@
-#include "mutations.h"
+#include "common/hostile_batch.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "engine/archive_table.h"
+#include "engine/archive_format.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,26 @@
 
 #include "global/cp1251.h"
 
+std::int32_t DecodeInt32(const unsigned char (&bytes)[4]) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
 namespace {
+
+// A source may hand out fewer bytes than asked before its end; only 0 ends it.
+bool ReadWhole(IByteSource& source, unsigned char* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t got = source.Read(out + done, size - done);
+        if (got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+
 
 // Reads ahead in blocks so that a path costs one virtual call per block, not one per byte. What it
 // reads beyond the table does not matter: the extraction seeks to every data block.
@@ -33,14 +52,10 @@ public:
         std::size_t Delivered = 0;
     };
     Field ReadInt32() {
-        std::array<char, 4> bytes{};
+        unsigned char bytes[4] = {};
         Field field;
-        field.Delivered = ReadUpTo(bytes.data(), bytes.size());
-        if (field.Delivered == bytes.size()) {
-            std::uint32_t value = 0;
-            for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-            field.Value = static_cast<std::int32_t>(value);
-        }
+        field.Delivered = ReadUpTo(reinterpret_cast<char*>(bytes), sizeof bytes);
+        if (field.Delivered == sizeof bytes) field.Value = DecodeInt32(bytes);
         return field;
     }
 
@@ -129,4 +144,40 @@ TArchiveTable ReadArchiveTable(IByteSource& source) {
         table.Items.push_back(TFileItem{Cp1251ToUtf8(path), *offset.Value});
     }
     return table;
+}
+
+TBlockCheck CheckBlock(ISeekableByteSource& source, std::int32_t offset, std::optional<std::int64_t> archiveSize) {
+    TBlockCheck check;
+    unsigned char bytes[4];
+    if (offset < 0) {
+        check.Problem = TBlockProblem::OffsetNegative;
+    } else if (archiveSize && offset >= *archiveSize) {
+        check.Problem = TBlockProblem::OffsetBeyondEnd;
+    } else if (!source.Seek(offset) || !ReadWhole(source, bytes, sizeof bytes)) {
+        // Beyond the end of a source of unknown size, too.
+        check.Problem = TBlockProblem::LengthUnreadable;
+    }
+    if (check.Problem != TBlockProblem::None) return check;
+    check.Length = DecodeInt32(bytes);
+    if (check.Length < 0)
+        check.Problem = TBlockProblem::LengthNegative;
+    else if (archiveSize && *archiveSize - 4 - offset < check.Length)
+        check.Problem = TBlockProblem::DataCutShort;
+    return check;
+}
+
+TArchiveCheck CheckArchive(ISeekableByteSource& source) {
+    TArchiveCheck check;
+    check.Table = ReadArchiveTable(source);
+    if (check.Table.FormatError) return check;
+    const std::optional<std::int64_t> size = source.Size();
+    for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {
+        check.Blocks.push_back(CheckBlock(source, check.Table.Items[i].Offset, size));
+        const TBlockProblem problem = check.Blocks.back().Problem;
+        if (problem != TBlockProblem::None && !check.BadEntry) {
+            check.BadEntry = i;
+            check.Problem = problem;
+        }
+    }
+    return check;
 }

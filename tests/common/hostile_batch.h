@@ -14,6 +14,8 @@ struct THostileArchive {
 
 // The same seed gives the same batch on every machine.
 std::vector<THostileArchive> HostileBatch(std::uint64_t seed);
+// The seed of the batch the tests run.
+inline constexpr std::uint64_t kHostileSeed = 20261216;
 
 // Sound tables whose entries claim lengths of up to 2 GiB that the archive does not hold.
 std::vector<THostileArchive> HugeClaimsBatch();

@@ -1,0 +1,18 @@
+// The state of one update run, handed by the wizard to the run and by the run to the check and
+// the extraction of each archive. Nothing of it lives longer than the caller keeps it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TRunContext {
+    // The executable's folder without trailing backslash: the archives lie there.
+    std::string SourceDir;
+    // What "%InstallDir%" stands for while an archive is checked and extracted; the run sets it
+    // before each archive.
+    std::string InstallDir;
+    // Kept in 64 bits: two archives together may pass 2 GiB, and two entries naming one data
+    // block count that block twice.
+    std::int64_t TotalBytes = 0;  // the sizes of the archive files, set at the start of a run
+    std::int64_t DoneBytes = 0;   // the data lengths of the entries done so far
+};

@@ -1,4 +1,0 @@
-#include "global/globals.h"
-
-std::string SourceDir;
-std::string InstallDir;
