@@ -13,6 +13,7 @@
 #include "engine/file_stream_win.h"
 #include "engine/leftovers_win.h"
 #include "engine/temp_file_win.h"
+#include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
@@ -20,6 +21,12 @@
 #include "global/text.h"
 #include "global/texts.h"
 #include "global/long_path_win.h"
+
+namespace test_hooks {
+std::function<std::uint64_t()> ExtractionClock;
+std::function<std::size_t()> CopyBufferSize;
+std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
+}  // namespace test_hooks
 
 namespace {
 
@@ -56,10 +63,10 @@ private:
 class TExtraction {
 public:
     TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, TRunContext& run,
-                IExtractHost& host, const TExtractOptions& options)
-        : archivePath_(archivePath), source_(archive), messages_(messages), run_(run), host_(host),
-          options_(options) {
-        pacing_.Clock = options.Clock ? options.Clock : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
+                IExtractHost& host)
+        : archivePath_(archivePath), source_(archive), messages_(messages), run_(run), host_(host) {
+        pacing_.Clock = test_hooks::ExtractionClock ? test_hooks::ExtractionClock
+                                                    : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
         pacing_.OnTick = [this](std::int64_t copied) {
             host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes + copied, run_.TotalBytes));
@@ -121,7 +128,7 @@ private:
             return false;
         }
         const std::int32_t length = block.Length;
-        if (buffer_.empty()) buffer_.resize(options_.BufferSize);
+        if (buffer_.empty()) buffer_.resize(test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kCopyBufferSize);
 
         leftovers_.ScanOnce(folder);
         switch (WriteEntry(folder, stored.Name, target, item.Offset, length)) {
@@ -240,7 +247,7 @@ private:
 
     std::unique_ptr<IByteSink> MakeSink(HANDLE file) const {
         std::unique_ptr<IByteSink> sink = std::make_unique<TFileByteSink>(file);
-        return options_.WrapSink ? options_.WrapSink(std::move(sink)) : std::move(sink);
+        return test_hooks::WrapSink ? test_hooks::WrapSink(std::move(sink)) : std::move(sink);
     }
 
     const std::string& archivePath_;
@@ -248,7 +255,6 @@ private:
     TMessages& messages_;
     TRunContext& run_;
     IExtractHost& host_;
-    const TExtractOptions& options_;
     TCopyPacing pacing_;
     // The copies around an in-place write keep the window responsive without moving the gauge.
     TCopyPacing keepAlive_;
@@ -258,23 +264,18 @@ private:
 
 }  // namespace
 
-void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host,
-                    const TExtractOptions& options) {
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host) {
     try {
         const UniqueHandle archive = OpenArchiveFile(archivePath);
         if (!archive) {
             if (messages.Error.empty()) messages.Error = texts::ArchiveReadError(archivePath);
             return;
         }
-        TExtraction extraction(archivePath, archive.Get(), messages, run, host, options);
+        TExtraction extraction(archivePath, archive.Get(), messages, run, host);
         if (extraction.ExtractAll()) extraction.WaitWhilePaused();
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
     } catch (...) {
         if (messages.Error.empty()) messages.Error = texts::kUnknownException;
     }
-}
-
-void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host) {
-    ExtractArchive(archivePath, messages, run, host, TExtractOptions{});
 }

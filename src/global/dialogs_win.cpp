@@ -2,33 +2,28 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <utility>
-
 #include "global/application_win.h"
 #include "global/confirm_dialog_win.h"
 #include "global/message_text.h"
+#include "global/test_hooks_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 
-namespace {
-
-std::function<void()>& BeepHook() {
-    static std::function<void()> hook;
-    return hook;
+namespace test_hooks {
+std::function<void()> InsteadOfBeep;
 }
 
+namespace {
+
 void Beep() {
-    if (BeepHook()) {
-        BeepHook()();
+    if (test_hooks::InsteadOfBeep) {
+        test_hooks::InsteadOfBeep();
     } else {
         MessageBeep(0);
     }
 }
 
 }  // namespace
-
-void SetBeepHookForTests(std::function<void()> hook) { BeepHook() = std::move(hook); }
 
 void ShowError(const std::string& caption, const std::string& text) {
     const std::wstring wideCaption = Widen(caption.empty() ? std::string(texts::kErrorCaption) : caption);

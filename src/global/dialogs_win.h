@@ -1,7 +1,6 @@
 // The system's error box and the program's own confirmation dialog.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "global/prompt.h"
@@ -12,6 +11,3 @@ void ShowError(const std::string& caption, const std::string& text);
 // Beeps once, then asks in the modal confirmation dialog; returns the chosen button's result, or
 // mrCancel when the dialog is closed or the program is ending.
 int AskUser(const std::string& text, unsigned buttons);
-
-// Replaces the beep of AskUser (tests count beeps); an empty hook restores MessageBeep(0).
-void SetBeepHookForTests(std::function<void()> hook);

@@ -16,6 +16,7 @@
 #include "engine/extract_archive_win.h"
 #include "global/folders_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
 
@@ -75,20 +76,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     // The gauge counts bytes one to one, so the host sees how far the entry has come.
     run.TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
-    TExtractOptions options;
     // A tick, and so a slow processing of messages, after every other block.
-    options.Clock = [now = std::uint64_t{0}]() mutable { return now += 60; };
+    test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 60; };
     int made = 0;
     if (inPlace) {
-        options.BufferSize = 64 << 10;  // so that it stands still inside the target, not after it
-        options.WrapSink = [&made](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };  // so that it stands still inside the target, not after it
+        test_hooks::WrapSink = [&made](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
             if (++made == kOverwriteWriter) return std::make_unique<TStandStillSink>(std::move(inner));
             return inner;
         };
     }
     TSlowHost host;
     TMessages messages;
-    ExtractArchive(archive, messages, run, host, options);
+    ExtractArchive(archive, messages, run, host);
     if (!messages.Error.empty()) std::fprintf(stderr, "%s\n", messages.Error.c_str());
     return messages.Error.empty() ? 0 : 1;
 }

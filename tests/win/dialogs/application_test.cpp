@@ -10,6 +10,7 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/prompt.h"
+#include "global/test_hooks_win.h"
 #include "global/texts.h"
 #include "support/window_driver.h"
 #include "test_window.h"
@@ -25,13 +26,13 @@ protected:
         Application.SetTitle(kAppTitle);
         Application.SetMainWindow(nullptr);
         Application.SetMessageFilter(nullptr);
-        SetBeepHookForTests([] {});
+        test_hooks::InsteadOfBeep = [] {};
     }
     void TearDown() override {
         Application.SetMessageFilter(nullptr);
         Application.SetMainWindow(nullptr);
         Application.ForgetQuitForTests();
-        SetBeepHookForTests(nullptr);
+        test_hooks::InsteadOfBeep = nullptr;
         ClearQueue();
     }
 

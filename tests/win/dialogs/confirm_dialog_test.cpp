@@ -10,6 +10,7 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/prompt.h"
+#include "global/test_hooks_win.h"
 #include "global/texts.h"
 #include "support/window_driver.h"
 
@@ -23,10 +24,10 @@ constexpr unsigned kAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 class ConfirmDialog : public testing::Test {
 protected:
     void SetUp() override {
-        SetBeepHookForTests([this] { ++beeps; });
+        test_hooks::InsteadOfBeep = [this] { ++beeps; };
     }
     void TearDown() override {
-        SetBeepHookForTests(nullptr);
+        test_hooks::InsteadOfBeep = nullptr;
         Application.ForgetQuitForTests();
     }
 

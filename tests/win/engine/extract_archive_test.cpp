@@ -7,6 +7,7 @@
 #include "common/archive_bytes.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
 #include "support/extraction_test.h"
@@ -304,8 +305,8 @@ class ExtractArchiveFullDiskTest : public ExtractArchiveTest {
 protected:
     void SetUp() override {
         ExtractArchiveTest::SetUp();
-        options.BufferSize = 4096;
-        options.WrapSink = [this](std::unique_ptr<IByteSink> inner) {
+        test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+        test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) {
             return std::make_unique<TDiskSink>(std::move(inner), disk);
         };
         disk.Free = 10000;
@@ -314,14 +315,13 @@ protected:
     TArchiveBytes Bytes() const { return SoundArchive({{kTargetPath, data}, {"%InstallDir%\\next.txt", "n"}}); }
 
     TDisk disk;
-    TExtractOptions options;
     const std::string data = std::string(20000, 'd');
 };
 
 TEST_F(ExtractArchiveFullDiskTest, FailedWriteIsAskedAboutAndRetryWritesWhenThereIsRoom) {
     host.Answers = {mrRetry};
     host.OnAsk = [&] { disk.Free = 1 << 20; };
-    EXPECT_EQ(Extract(Bytes(), options), "");
+    EXPECT_EQ(Extract(Bytes()), "");
     ASSERT_EQ(host.Questions.size(), 1u);
     EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target("t.txt")));
     EXPECT_EQ(ReadBytes(Target("t.txt")), data);
@@ -330,7 +330,7 @@ TEST_F(ExtractArchiveFullDiskTest, FailedWriteIsAskedAboutAndRetryWritesWhenTher
 
 TEST_F(ExtractArchiveFullDiskTest, IgnoredFailedWriteLeavesTheTargetAndCounts) {
     host.Answers = {mrIgnore};
-    EXPECT_EQ(Extract(Bytes(), options), "");
+    EXPECT_EQ(Extract(Bytes()), "");
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
     // The next entry found the disk still full, and was skipped as well.
     EXPECT_EQ(host.Questions.size(), 2u);
@@ -340,7 +340,7 @@ TEST_F(ExtractArchiveFullDiskTest, IgnoredFailedWriteLeavesTheTargetAndCounts) {
 
 TEST_F(ExtractArchiveFullDiskTest, AbortedFailedWriteIsTheError) {
     host.Answers = {mrAbort};
-    EXPECT_EQ(Extract(Bytes(), options), texts::FileWriteError(Target("t.txt")));
+    EXPECT_EQ(Extract(Bytes()), texts::FileWriteError(Target("t.txt")));
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
     EXPECT_FALSE(FileExists(Target("next.txt")));
     EXPECT_EQ(run.DoneBytes, 0);
@@ -450,22 +450,20 @@ std::function<std::uint64_t()> SteppingClock(std::uint64_t step) {
 
 TEST_F(ExtractArchiveTest, ExceptionInsideALargeEntryLeavesTheTargetAndNoTemporaryFile) {
     Existing("t.txt", "old");
-    TExtractOptions options;
-    options.BufferSize = 4096;
-    options.Clock = SteppingClock(150);
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    test_hooks::ExtractionClock = SteppingClock(150);
     host.OnProcessMessages = [](int) { throw std::runtime_error("closed during the copy"); };
 
-    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(65536, 'x')}}), options), "closed during the copy");
+    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(65536, 'x')}})), "closed during the copy");
     EXPECT_EQ(ReadBytes(Target("t.txt")), "old");
 }
 
 TEST_F(ExtractArchiveTest, LargeEntryKeepsTheWindowResponsive) {
-    TExtractOptions options;
-    options.BufferSize = 4096;
-    options.Clock = SteppingClock(60);  // a tick every other block
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    test_hooks::ExtractionClock = SteppingClock(60);  // a tick every other block
     host.GaugeMaximum = 1 << 20;
 
-    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}}), options), "");
+    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}})), "");
 
     EXPECT_EQ(host.ProcessCalls, 4 + 1 + 1);  // inside the entry, after it, at the end
     EXPECT_EQ(host.PositionCalls, (std::vector<std::int32_t>{8192, 16384, 24576, 32768, 40960}));
@@ -473,10 +471,9 @@ TEST_F(ExtractArchiveTest, LargeEntryKeepsTheWindowResponsive) {
 }
 
 TEST_F(ExtractArchiveTest, StillClockMeansOneProcessingPerEntry) {
-    TExtractOptions options;
-    options.BufferSize = 4096;
-    options.Clock = [] { return std::uint64_t{5}; };
-    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}}), options), "");
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    test_hooks::ExtractionClock = [] { return std::uint64_t{5}; };
+    EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}})), "");
     EXPECT_EQ(host.ProcessCalls, 2);
     EXPECT_EQ(host.PositionCalls, std::vector<std::int32_t>{40960});
 }

@@ -10,11 +10,13 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"
 #include "support/held_file.h"
+#include "support/hook_reset.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -113,16 +115,17 @@ TEST_F(ArchiveGoneTest, ArchiveCutShortInsideAnEntry) {
     // Larger than the reader's own read-ahead, so that most of it is read after the cut.
     const TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\large.bin", std::string(512 * 1024, 'l')}});
     WriteTestFile(Map(), bytes.Bytes());
-    TExtractOptions options;
-    options.BufferSize = 4096;
+    const HookReset bufferReset{test_hooks::CopyBufferSize};
+    const HookReset clockReset{test_hooks::ExtractionClock};
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     // Every read of the clock is 150 ms later: messages are processed after every block.
-    options.Clock = [now = std::uint64_t{0}]() mutable { return now += 150; };
+    test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 150; };
     host.OnProcessMessages = [&](int call) {
         if (call == 2) CutShort(Map(), static_cast<std::int64_t>(bytes.Size()) - 200000);
     };
     TMessages messages;
 
-    ExtractArchive(Map(), messages, run, host, options);
+    ExtractArchive(Map(), messages, run, host);
 
     EXPECT_GT(host.ProcessCalls, 2);
     EXPECT_EQ(messages.Error, texts::ArchiveEntryReadError(Map(), run.InstallDir + "\\large.bin"));

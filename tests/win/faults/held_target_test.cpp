@@ -9,6 +9,7 @@
 #include "common/archive_bytes.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -45,17 +46,16 @@ protected:
     void SetUp() override {
         ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
-        options.BufferSize = 4096;
-        options.WrapSink = [this](std::unique_ptr<IByteSink> inner) {
+        test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+        test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) {
             return std::make_unique<TSmallDiskSink>(std::move(inner), free);
         };
         WriteTestFile(target, old);
     }
     std::string ExtractHeld(const std::string& data) {
-        return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}), options);
+        return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}));
     }
 
-    TExtractOptions options;
     std::int64_t free = 0;
     std::string target = folder / "install\\held.bin";
     const std::string old = std::string(10000, 'o');

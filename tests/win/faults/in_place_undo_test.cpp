@@ -13,6 +13,7 @@
 #include "common/archive_bytes.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
@@ -62,8 +63,8 @@ protected:
         ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
         WriteTestFile(target, old);
-        options.BufferSize = 64 << 10;
-        options.WrapSink = [this](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };
+        test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
             ++made;
             if (onMade) onMade(made);
             const auto failing = failAfter.find(made);
@@ -72,12 +73,11 @@ protected:
         };
     }
     std::string ExtractHeld(const std::string& data) {
-        return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}), options);
+        return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}));
     }
 
     std::string target = folder / "install\\held.bin";
     const std::string old = Pattern(3 * kMiB, 1);
-    TExtractOptions options;
     std::map<int, std::int64_t> failAfter;  // writer -> bytes it takes before it fails
     int made = 0;
     std::function<void(int)> onMade;
@@ -158,7 +158,7 @@ TEST_F(InPlaceTest, AnExceptionDuringTheOverwritePutsTheOldBytesBack) {
     driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     // A clock that has always moved on, so that messages are processed after every block.
-    options.Clock = [now = std::uint64_t{0}]() mutable { return now += 1000; };
+    test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 1000; };
     bool overwriting = false;
     onMade = [&](int writer) { overwriting = writer == kOverwrite; };
     host.OnProcessMessages = [&](int) {
