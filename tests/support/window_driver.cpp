@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -209,9 +210,14 @@ void PressKey(WORD virtualKey) {
     SendInputs(inputs);
 }
 
-void PressKeyWith(WORD modifier, WORD virtualKey) {
-    std::vector<INPUT> inputs{Key(modifier, false), Key(virtualKey, false), Key(virtualKey, true),
-                              Key(modifier, true)};
+void PressKeyWith(WORD modifier, WORD virtualKey) { PressChord({modifier}, virtualKey); }
+
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey) {
+    std::vector<INPUT> inputs;
+    for (const WORD modifier : modifiers) inputs.push_back(Key(modifier, false));
+    inputs.push_back(Key(virtualKey, false));
+    inputs.push_back(Key(virtualKey, true));
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) inputs.push_back(Key(*it, true));
     SendInputs(inputs);
 }
 

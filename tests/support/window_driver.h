@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ bool BringToFront(HWND window, DWORD timeoutMs = 5000);
 // Keystrokes through SendInput: they reach the foreground window as typed keys do.
 void PressKey(WORD virtualKey);
 void PressKeyWith(WORD modifier, WORD virtualKey);  // e.g. VK_MENU + VK_F4, VK_SHIFT + VK_TAB
+// The modifiers pressed in order, the key, then all released: e.g. {VK_SHIFT, VK_MENU} + VK_F4.
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey);
 // Alt held while the letter is typed. A letter outside the keyboard layout (Cyrillic under a Latin
 // layout) is posted as the WM_SYSCHAR that the key would give: Wine garbles it through SendInput.
 void PressAltLetter(wchar_t letter);
