@@ -1,6 +1,7 @@
 # GoogleTest for the Windows tests: an installed package when there is one (MSYS2's
-# mingw-w64-x86_64-gtest, or one installed for the cross compiler), else compiled here from a source
-# folder: GOOGLETEST_SOURCE_DIR, by default Debian's /usr/src/googletest where it exists.
+# mingw-w64-x86_64-gtest; for the cross build one installed in the mingw-w64 root or named with
+# GTest_DIR, never the host's Linux one), else compiled here from a source folder:
+# GOOGLETEST_SOURCE_DIR, by default Debian's /usr/src/googletest where it exists.
 # Either way the tests link GTest::gtest and GTest::gtest_main.
 find_package(GTest CONFIG QUIET)
 if(GTest_FOUND)
@@ -18,7 +19,7 @@ set(GOOGLETEST_SOURCE_DIR "${default_source}" CACHE PATH
 if(NOT EXISTS "${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR
         "GoogleTest not found. The Windows tests need either an installed GoogleTest package for this "
-        "compiler (MSYS2: pacman -S mingw-w64-x86_64-gtest; or set GTest_DIR / CMAKE_PREFIX_PATH) or its "
+        "compiler (MSYS2: pacman -S mingw-w64-x86_64-gtest; elsewhere -DGTest_DIR=<prefix>/lib/cmake/GTest) or its "
         "sources: -DGOOGLETEST_SOURCE_DIR=<folder with GoogleTest's CMakeLists.txt> (Debian: apt-get "
         "install googletest gives /usr/src/googletest). Or configure with -DBUILD_TESTING=OFF to build "
         "without the tests.")
