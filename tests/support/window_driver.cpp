@@ -146,6 +146,14 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
     }
 }
 
+TopWindow::TopWindow(const std::string& title)
+    : window_(CreateWindowExW(0, L"STATIC", Widen(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    if (!window_) RaiseLastError("CreateWindowExW");
+}
+
+TopWindow::~TopWindow() { DestroyWindow(window_); }
+
 std::vector<Control> ChildControls(HWND parent) {
     std::vector<HWND> windows;
     EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&windows));

@@ -26,6 +26,19 @@ HWND WaitForWindow(const std::string& title, DWORD processId = 0, DWORD timeoutM
 // True once the window no longer exists or is hidden.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = 10000);
 
+// A visible top-level window of the test program, a plain STATIC, destroyed with its owner.
+class TopWindow {
+public:
+    explicit TopWindow(const std::string& title);
+    TopWindow(const TopWindow&) = delete;
+    TopWindow& operator=(const TopWindow&) = delete;
+    ~TopWindow();
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
 // The window's descendants in creation (tab) order.
 std::vector<Control> ChildControls(HWND parent);
 // Text read with WM_GETTEXT, as a screen reader reads it.

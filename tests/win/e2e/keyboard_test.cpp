@@ -80,21 +80,6 @@ const TReturnCase kReturns[] = {
 // The folder chooser of the system, as Wine titles it.
 const std::string kChooserTitle = "Browse for Folder";
 
-// A top-level window of the test's own that takes the activation from the wizard for a moment.
-class OtherWindow {
-public:
-    OtherWindow()
-        : window_(CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr)) {}
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-    ~OtherWindow() { DestroyWindow(window_); }
-    HWND Get() const { return window_; }
-
-private:
-    HWND window_;
-};
-
 class FieldFocus : public SetupTest, public ::testing::WithParamInterface<TReturnCase> {
 protected:
     // Takes the focus out of the field and lets it come back.
@@ -106,7 +91,8 @@ protected:
             driver::PressKeyWith(VK_SHIFT, VK_TAB);
             break;
         case TReturn::WindowActivatedAgain: {
-            const OtherWindow other;
+            // A window of the test's own takes the activation for a moment.
+            const driver::TopWindow other("other");
             ASSERT_TRUE(driver::BringToFront(other.Get()));
             ASSERT_TRUE(driver::BringToFront(window_));
             break;
