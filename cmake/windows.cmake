@@ -16,6 +16,11 @@ file(GLOB SETUP_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/res/*.rc
 add_executable(setup WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES})
 project_options(setup)
 target_link_libraries(setup PRIVATE installer_core)
+# Two Release builds of one commit give the same setup.exe bytes, so that a signed file can be
+# rebuilt and compared: no link time stamp, no build folder in the code (file names in assertions
+# and exceptions are relative to the tree), and no symbol table in what is shipped.
+target_link_options(setup PRIVATE -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 
 # GoogleTest for Windows, compiled from Debian's googletest sources with the cross compiler.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
