@@ -6,6 +6,7 @@
 #include "dtpack/archive_inspect.h"
 #include "dtpack/archive_writer.h"
 #include "dtpack/dtpack_texts.h"
+#include "dtpack/printable.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
 
@@ -91,7 +92,7 @@ int List(Args args, std::ostream& out, std::ostream& err) {
     const auto& items = inspection.Table.Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& length = inspection.Lengths[i];
-        out << items[i].Name << '\t' << items[i].Offset << '\t' << (length ? std::to_string(*length) : "-") << "\n";
+        out << Printable(items[i].Name) << '\t' << items[i].Offset << '\t' << (length ? std::to_string(*length) : "-") << "\n";
     }
     PrintProblems(archive, inspection, err);
     return inspection.Problems.empty() ? 0 : kFailed;
