@@ -14,54 +14,7 @@
 #include "dtpack/cli.h"
 #include "dtpack/printable.h"
 #include "dtpack/stored_path.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(dir)) names.push_back(item.path().lexically_relative(dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-struct Outcome {
-    int Status;
-    std::string Out, Err;
-};
-
-class Dtpack : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dtpack_test_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Path(const std::string& name) const { return dir_ / name; }
-    std::string P(const std::string& name) const { return Path(name).string(); }
-
-    Outcome Dt(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        const int status = dtpack::RunDtpack(args, out, err);
-        return {status, out.str(), err.str()};
-    }
-
-    fs::path dir_;
-};
-
-}  // namespace
+#include "native/dtpack_fixture.h"
 
 TEST_F(Dtpack, WritesTheSmallestArchiveByteForByte) {
     WriteAll(Path("a.txt"), "abc");
