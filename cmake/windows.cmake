@@ -69,6 +69,12 @@ set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 
 # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
 add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+# A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
+add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
+# The shipped (Release) setup.exe carries no symbol table.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_test(NAME setup_stripped COMMAND bash -c "test -z \"$(x86_64-w64-mingw32-nm \"$1\" 2>/dev/null)\"" _ $<TARGET_FILE:setup>)
+endif()
 
 # Benchmarks: one Windows program per bench/*.cpp, run by bench/run.sh (never by CTest).
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)

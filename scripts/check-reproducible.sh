@@ -21,7 +21,7 @@ cmp first/build/bin/setup.exe second-build/build/bin/setup.exe || status=1
 if strings -a first/build/bin/setup.exe | grep -F "$work"; then
     echo "setup.exe names its build folder"; status=1
 fi
-if x86_64-w64-mingw32-nm first/build/bin/setup.exe >/dev/null 2>&1; then
+if [ -n "$(x86_64-w64-mingw32-nm first/build/bin/setup.exe 2>/dev/null)" ]; then
     echo "setup.exe carries a symbol table"; status=1
 fi
 exit $status
