@@ -69,7 +69,8 @@ std::vector<std::string> StoredPathProblems(std::string_view utf8) {
         problems.push_back("the stored path has no folder part: the installer stops at this entry");
     else if (!BeginsWithMacro(split.Folder))
         problems.push_back("the folder part does not begin with %InstallDir%, %WinDir%, %Fonts% or %System32%: "
-                           "the installer would write where it was started from or anywhere the path says");
+                           "the installer would write wherever the path leads, a relative one in whatever folder it was "
+                           "started from");
     // The macro is the first component of a sound path; every other one follows the rules of a name.
     std::size_t start = BeginsWithMacro(split.Folder) ? utf8.find('\\') + 1 : 0;
     for (;;) {
