@@ -33,6 +33,16 @@ inline std::vector<std::string> Listing(const fs::path& dir) {
     return names;
 }
 
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The first column of a listing: the stored paths, in table order.
+inline std::vector<std::string> StoredPaths(const std::string& listing) {
+    std::vector<std::string> paths;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
+    return paths;
+}
+
 struct Outcome {
     int Status;
     std::string Out, Err;

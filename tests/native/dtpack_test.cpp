@@ -60,10 +60,7 @@ TEST_F(Dtpack, PacksTreesUnderTheirPrefixInSortedOrder) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     const Outcome list = Dt({"list", P("t.dt")});
     ASSERT_EQ(list.Status, 0) << list.Err;
-    std::vector<std::string> paths;
-    std::istringstream lines(list.Out);
-    for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
-    EXPECT_EQ(paths, (std::vector<std::string>{"%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\a.txt",
+    EXPECT_EQ(StoredPaths(list.Out), (std::vector<std::string>{"%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\a.txt",
                                                "%InstallDir%\\b.txt", "%InstallDir%\\Справка.txt",
                                                "%WinDir%\\readme.txt", "%Fonts%\\demo.fon"}));
     // The Cyrillic name is stored in Windows-1251, not UTF-8.
@@ -273,8 +270,6 @@ const std::vector<std::string> kSoundPaths = {
     "%InstallDir%\\.config", "%InstallDir%\\a..b", "%InstallDir%\\CONSOLE.txt", "%InstallDir%\\COM10",
     "%InstallDir%\\LPT0.txt", "%InstallDir%\\my con.txt", "%InstallDir%\\a b\\c d.txt",
 };
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

@@ -15,19 +15,6 @@
 #include "dtpack/temp_file.h"
 #include "native/dtpack_fixture.h"
 
-namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> StoredPaths(const std::string& listing) {
-    std::vector<std::string> paths;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
-    return paths;
-}
-
-}  // namespace
-
 TEST_F(Dtpack, TreesRefuseWhatIsNeitherAFileNorAFolderNamingIt) {
     struct Case {
         std::string Name;
