@@ -177,6 +177,7 @@ TEST_F(Dtpack, WrongArgumentsExitWithTwo) {
         {}, {"pack"}, {"create"}, {"create", P("o.dt"), "--bogus"}, {"create", P("o.dt"), "nofile"},
         {"create", P("o.dt"), "--tree", P("x")}, {"create", P("o.dt"), "--tree", P("x"), "--prefixes", "p"},
         {"create", P("o.dt"), "--prefix", "p"}, {"list"}, {"list", "a.dt", "b.dt"}, {"check", "--all", "a.dt"},
+        {"create", P("o.dt"), "--base", P("x")}, {"create", P("o.dt"), "--tree", P("x"), "--prefix", "p", "--base"},
     };
     for (const auto& args : cases) {
         const Outcome run = Dt(args);
