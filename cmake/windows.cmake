@@ -59,6 +59,11 @@ file(GLOB SETUP_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/res/*.rc
 add_executable(setup WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES})
 project_options(setup)
 target_link_libraries(setup PRIVATE installer_core)
+# Two Release builds of one commit give the same setup.exe bytes, so that a signed file can be
+# rebuilt and compared: no link time stamp, no build folder in the code (file names in assertions
+# and exceptions are relative to the tree), and no symbol table in what is shipped.
+target_link_options(setup PRIVATE -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 
 if(BUILD_TESTING)
     include(cmake/googletest.cmake)
@@ -98,6 +103,12 @@ if(BUILD_TESTING)
     add_test(NAME win_faults_mounted_drives
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
     set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
+    add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
+    # The shipped (Release) setup.exe carries no symbol table.
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        add_test(NAME setup_stripped COMMAND bash -c "test -z \"$(x86_64-w64-mingw32-nm \"$1\" 2>/dev/null)\"" _ $<TARGET_FILE:setup>)
+    endif()
 endif()
 
 # Benchmarks: one Windows program per bench/*.cpp, run by bench/run.sh (never by CTest).
