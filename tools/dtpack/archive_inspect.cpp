@@ -6,9 +6,10 @@
 #include <system_error>
 
 #include "dtpack/pack_error.h"
+#include "dtpack/printable.h"
+#include "dtpack/stored_path.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
 
 namespace dtpack {
 
@@ -87,10 +88,8 @@ TInspection InspectArchive(const fs::path& archive) {
         const TFileItem& item = table.Items[i];
         const TBlockCheck& block = check.Blocks[i];
         result.Lengths.push_back(block.LengthRead() ? std::optional(block.Length) : std::nullopt);
-        const std::string entry = "entry " + std::to_string(i + 1) + " \"" + item.Name + "\": ";
-        const TSplitPath split = SplitFilePath(item.Name);
-        if (split.Folder.empty()) problems.push_back(entry + "the stored path has no folder part: the installer stops at this entry");
-        if (split.Name.empty()) problems.push_back(entry + "the stored path has an empty file name: the installer cannot write it");
+        const std::string entry = "entry " + std::to_string(i + 1) + " \"" + Printable(item.Name) + "\": ";
+        for (const std::string& problem : StoredPathProblems(item.Name)) problems.push_back(entry + problem);
         const std::string problem = BlockProblem(item, block);
         if (!problem.empty()) problems.push_back(entry + problem);
     }
