@@ -1,5 +1,7 @@
 # Windows build with mingw-w64: the installer, its library, and the tests that CTest runs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+# The tests' Wine session is named by a file in the build folder (see cmake/windows_tests.cmake).
+set(WINE_SESSION_FILE ${CMAKE_BINARY_DIR}/wine-session.env)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${WINE_SESSION_FILE})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # Every Windows program runs on a fresh Windows with nothing installed: no run-time DLLs.
@@ -41,20 +43,7 @@ project_options(test_support)
 target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC installer_core gtest)
 
-# One test program per folder under tests/win, one CTest test each.
-file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
-foreach(dir ${WIN_TEST_DIRS})
-    if(IS_DIRECTORY ${dir})
-        get_filename_component(name ${dir} NAME)
-        file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-        add_executable(win_${name}_tests ${sources})
-        project_options(win_${name}_tests)
-        target_link_libraries(win_${name}_tests PRIVATE test_support gtest gtest_main)
-        add_dependencies(win_${name}_tests setup dtpack ${TEST_HELPER_TARGETS})
-        add_test(NAME win_${name} COMMAND win_${name}_tests)
-        set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
-    endif()
-endforeach()
+include(cmake/windows_tests.cmake)
 
 # dtpack is defined before this file runs, so the static run-time and the output folder above do
 # not reach it by themselves. It takes its arguments from the wide command line (wmain, -municode),
@@ -78,9 +67,3 @@ endforeach()
 if(BENCH_TARGETS)
     add_custom_target(bench_programs DEPENDS ${BENCH_TARGETS})
 endif()
-
-# Faults that need a file system mounted for them (a full disk, a read-only drive): the script
-# mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
-add_test(NAME win_faults_mounted_drives
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
-set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
