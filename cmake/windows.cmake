@@ -1,7 +1,10 @@
 # Windows build with mingw-w64: the installer, its library, and the tests that CTest runs under Wine.
-# The tests' Wine session is named by a file in the build folder (see cmake/windows_tests.cmake).
-set(WINE_SESSION_FILE ${CMAKE_BINARY_DIR}/wine-session.env)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${WINE_SESSION_FILE})
+# Built on Linux, the tests run under Wine in the Wine session that a file in the build folder names
+# (see cmake/windows_tests.cmake); built on Windows, they run directly.
+if(CMAKE_CROSSCOMPILING)
+    set(WINE_SESSION_FILE ${CMAKE_BINARY_DIR}/wine-session.env)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${WINE_SESSION_FILE})
+endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # Every Windows program runs on a fresh Windows with nothing installed: no run-time DLLs.

@@ -34,10 +34,13 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
-add_test(NAME wine_session_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${WINE_SESSION_FILE})
-add_test(NAME wine_session_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${WINE_SESSION_FILE})
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME wine_session_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${WINE_SESSION_FILE})
+    add_test(NAME wine_session_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${WINE_SESSION_FILE})
+    set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
+    set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
+    set(WIN_TEST_FIXTURE wine_session)
+endif()
 
 # One CTest test per case of `target`, named win.<folder>.<Suite>.<Case>.
 function(add_win_test_cases target folder sources)
@@ -67,7 +70,7 @@ function(add_win_test_cases target folder sources)
             set(name win.${folder}.${suite}.${case})
             add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
             set_tests_properties(${name} PROPERTIES
-                FIXTURES_REQUIRED wine_session
+                FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
                 FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests"
@@ -103,8 +106,10 @@ endforeach()
 
 # Faults that need a file system mounted for them (a full disk, a read-only drive): the script
 # mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
-add_test(NAME win.faults.mounted_drives
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh ${WINE_SESSION_FILE}
-                 $<TARGET_FILE:win_faults_tests>)
-set_tests_properties(win.faults.mounted_drives PROPERTIES
-    FIXTURES_REQUIRED wine_session SKIP_RETURN_CODE 77 TIMEOUT ${WIN_TEST_TIMEOUT})
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME win.faults.mounted_drives
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh ${WINE_SESSION_FILE}
+                     $<TARGET_FILE:win_faults_tests>)
+    set_tests_properties(win.faults.mounted_drives PROPERTIES
+        FIXTURES_REQUIRED wine_session SKIP_RETURN_CODE 77 TIMEOUT ${WIN_TEST_TIMEOUT})
+endif()

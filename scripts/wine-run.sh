@@ -23,4 +23,5 @@ wine "$@" >"$out" 2>"$err" </dev/null
 rc=$?
 cat "$out"; cat "$err" >&2
 rm -f "$out" "$err"
+[ $rc -eq 0 ] || echo "wine-run.sh: $(basename "$1") ended with status $rc" >&2
 exit $rc
