@@ -53,6 +53,14 @@ desktop_focus() {
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
+# Waits a while for the started setup.exe to end and says how it ended.
+ended_status() {
+    for _ in $(seq 1 50); do
+        [ -f "$demo/setup.status" ] && break
+        sleep 0.2
+    done
+    echo "$1 ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+}
 
 touch "$demo/started"
 (cd "$demo/app" && wine setup.exe >"$demo/setup.log" 2>&1; echo $? >"$demo/setup.status") &
@@ -81,11 +89,7 @@ done
 sleep 2
 shot 4-finish
 key Return            # "Закрыть"
-for _ in $(seq 1 50); do
-    [ -f "$demo/setup.status" ] && break
-    sleep 0.2
-done
-echo "setup.exe ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+ended_status "setup.exe"
 echo "files installed:"
 (cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort)
 
@@ -107,8 +111,4 @@ key Return            # "OK" in the error box
 sleep 1.5
 shot 6-finish-not-completed
 key Return            # "Закрыть"
-for _ in $(seq 1 50); do
-    [ -f "$demo/setup.status" ] && break
-    sleep 0.2
-done
-echo "setup.exe beside the damaged archive ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+ended_status "setup.exe beside the damaged archive"
