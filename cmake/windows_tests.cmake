@@ -73,7 +73,7 @@ function(add_win_test_cases target folder sources)
                 FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
-                FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests"
+                FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"
                 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [1-9]")
             if(locks)
                 set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")

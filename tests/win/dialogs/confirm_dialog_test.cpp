@@ -328,13 +328,16 @@ TEST_F(ConfirmDialog, AQuitRequestFromAnotherThreadClosesTheOpenDialogWithCancel
 
 // A timer of the program's own thread goes on running inside the dialog's loop and asks to quit.
 TEST_F(ConfirmDialog, AQuitRequestOfTheProgramItselfClosesTheOpenDialogWithCancel) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    // The program's own thread asks to quit once the acting thread has seen the dialog open.
+    static std::atomic<bool> dialogSeen;
+    dialogSeen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!dialogSeen) return;
         KillTimer(nullptr, id);
         PostQuitMessage(0);
     });
     ASSERT_NE(timer, 0u);
-    // The acting thread only watches: the timer does the work.
-    const int result = Ask("Прервать установку программы?", kOkCancel, [](HWND, DriveLog&) {});
+    const int result = Ask("Прервать установку программы?", kOkCancel, [](HWND, DriveLog&) { dialogSeen = true; });
     KillTimer(nullptr, timer);
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(log.problems, "");
