@@ -93,7 +93,7 @@ ended_status "setup.exe"
 echo "files installed:"
 (cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort)
 
-# A second start beside a damaged download (the archive cut inside its table): the error box, then
+# A second start beside a damaged download (the archive cut short): the error box, then
 # the finish page of an update that was not completed.
 damaged=$demo/damaged
 mkdir -p "$damaged"
