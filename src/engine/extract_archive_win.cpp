@@ -19,8 +19,13 @@
 #include "global/prompt.h"
 #include "global/shell_folders_win.h"
 #include "global/text.h"
+#include "global/test_hooks_win.h"
 #include "global/texts.h"
 #include "global/long_path_win.h"
+
+namespace test_hooks {
+std::function<void(const std::function<void()>&)> BeforeEntry;
+}
 
 namespace {
 
@@ -100,6 +105,7 @@ private:
     }
 
     bool ExtractEntry(const TFileItem& item) {
+        if (test_hooks::BeforeEntry) test_hooks::BeforeEntry([this] { host_.ProcessMessages(); });
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.

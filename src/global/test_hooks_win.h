@@ -10,5 +10,8 @@ namespace test_hooks {
 extern std::function<void()> WhileErrorModeQuiet;
 // Runs in ReadRegistryText between the size query and the read, so a test can change the value.
 extern std::function<void()> BetweenSizeAndRead;
+// Runs in the extraction before each entry is begun, with the call that processes the window's
+// pending messages: a test build of the program holds the run there while the window stays alive.
+extern std::function<void(const std::function<void()>& processMessages)> BeforeEntry;
 
 }  // namespace test_hooks
