@@ -2,7 +2,9 @@
 # Builds everything, packs the demo update under examples/ and runs setup.exe beside it under Wine
 # (on Windows, run build/bin/setup.exe directly). With a display, you drive the wizard yourself.
 # Without one (or with HEADLESS=1) it runs on a private Xvfb display, walks through the wizard with
-# real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed.
+# real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed;
+# then it starts once more beside a damaged archive and shoots the error box and the finish page
+# of an update that was not completed.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
@@ -39,13 +41,26 @@ wine_session_start
 mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
 touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
 
-shot() { import -window root "$demo/$1.png"; echo "screenshot: build/demo/$1.png"; }
+# Each page is shot; a picture that was not written fails the demo.
+shot() {
+    import -window root "$demo/$1.png"
+    [ -s "$demo/$1.png" ] || { echo "no screenshot build/demo/$1.png" >&2; exit 1; }
+    echo "screenshot: build/demo/$1.png"
+}
 desktop_focus() {
     local id
     id=$(xdotool search --name 'Wine desktop' | head -n1)
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
+# Waits a while for the started setup.exe to end and says how it ended.
+ended_status() {
+    for _ in $(seq 1 50); do
+        [ -f "$demo/setup.status" ] && break
+        sleep 0.2
+    done
+    echo "$1 ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+}
 
 touch "$demo/started"
 (cd "$demo/app" && wine setup.exe >"$demo/setup.log" 2>&1; echo $? >"$demo/setup.status") &
@@ -74,10 +89,26 @@ done
 sleep 2
 shot 4-finish
 key Return            # "Закрыть"
-for _ in $(seq 1 50); do
-    [ -f "$demo/setup.status" ] && break
-    sleep 0.2
-done
-echo "setup.exe ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+ended_status "setup.exe"
 echo "files installed:"
 (cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort)
+
+# A second start beside a damaged download (the archive cut short): the error box, then
+# the finish page of an update that was not completed.
+damaged=$demo/damaged
+mkdir -p "$damaged"
+cp "$demo/app/setup.exe" "$damaged/"
+head -c 64 "$demo/app/UpdatesMap.dt" >"$damaged/UpdatesMap.dt"
+rm -f "$demo/setup.status"
+(cd "$damaged" && wine setup.exe >"$demo/setup-damaged.log" 2>&1; echo $? >"$demo/setup.status") &
+sleep 3
+key Return            # "Далее"
+sleep 1.5
+key Return            # "Начать": the archive is checked before anything is written
+sleep 2
+shot 5-error
+key Return            # "OK" in the error box
+sleep 1.5
+shot 6-finish-not-completed
+key Return            # "Закрыть"
+ended_status "setup.exe beside the damaged archive"

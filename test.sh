@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native (also under ASan/UBSan), the fuzz target for a short
-# while, and the Windows tests under Wine on an Xvfb display. Exits non-zero on any failure.
+# while, and the Windows tests under Wine on an Xvfb display of their own. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
@@ -24,7 +24,9 @@ echo "== fuzzing the archive table reader"
 scripts/fuzz.sh build/fuzz 60
 
 echo "== Windows tests under Wine"
-trap wine_session_stop EXIT
-wine_session_start
-ctest --test-dir build/win --output-on-failure
+# Their CTest fixture starts and ends a Wine session of their own (scripts/wine-session.sh); tests
+# that use the desktop take turns, the others run beside them.
+windows_start=$(date +%s)
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 1))"
+echo "Windows test time: $(( $(date +%s) - windows_start )) s"
 echo "build and test time: $(( $(date +%s) - start )) s"

@@ -1,7 +1,10 @@
 # Windows build with mingw-w64: the layers of the installer, setup.exe, and the tests that CTest
-# runs under Wine (on a Windows host, directly). The static run-time comes from the toolchain file.
+# runs: built on Linux, under Wine in the Wine session that a file in the build folder names (see
+# cmake/windows_tests.cmake); built on Windows, directly. The static run-time comes from the
+# toolchain file.
 if(CMAKE_HOST_UNIX)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+    set(WINE_SESSION_FILE ${CMAKE_BINARY_DIR}/wine-session.env)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${WINE_SESSION_FILE})
 endif()
 
 set(WINDOWS_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
@@ -80,29 +83,11 @@ if(BUILD_TESTING)
     target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
 
-    # One test program per folder under tests/win, one CTest test each.
-    file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
-    foreach(dir ${WIN_TEST_DIRS})
-        if(IS_DIRECTORY ${dir})
-            get_filename_component(name ${dir} NAME)
-            file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-            add_executable(win_${name}_tests ${sources})
-            project_options(win_${name}_tests)
-            target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
-            add_dependencies(win_${name}_tests setup dtpack ${TEST_HELPER_TARGETS})
-            add_test(NAME win_${name} COMMAND win_${name}_tests)
-            set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
-        endif()
-    endforeach()
+    include(cmake/windows_tests.cmake)
 
     # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
     add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
 
-    # Faults that need a file system mounted for them (a full disk, a read-only drive): the script
-    # mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
-    add_test(NAME win_faults_mounted_drives
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
-    set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
     # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
     add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
     # The shipped (Release) setup.exe carries no symbol table.

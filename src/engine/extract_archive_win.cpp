@@ -26,6 +26,7 @@ namespace test_hooks {
 std::function<std::uint64_t()> ExtractionClock;
 std::function<std::size_t()> CopyBufferSize;
 std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
+std::function<void(const std::function<void()>&)> BeforeEntry;
 }  // namespace test_hooks
 
 namespace {
@@ -106,6 +107,7 @@ private:
     }
 
     bool ExtractEntry(const TFileItem& item) {
+        if (test_hooks::BeforeEntry) test_hooks::BeforeEntry([this] { host_.ProcessMessages(); });
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.

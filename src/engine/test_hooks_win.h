@@ -21,5 +21,8 @@ extern std::function<std::size_t()> CopyBufferSize;
 // in place, the copy of the old bytes, the write over the target and, after a failure, the putting
 // back of the old bytes (a test models a full disk or a failing write with it).
 extern std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
+// Runs in the extraction before each entry is begun, with the call that processes the window's
+// pending messages: a test build of the program holds the run there while the window stays alive.
+extern std::function<void(const std::function<void()>& processMessages)> BeforeEntry;
 
 }  // namespace test_hooks

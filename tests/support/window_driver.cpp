@@ -203,6 +203,15 @@ HWND WaitForFocus(HWND topWindow, DWORD timeoutMs) {
     }
 }
 
+bool WaitForFocusOn(HWND topWindow, HWND control, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (FocusedControl(topWindow) == control) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(20);
+    }
+}
+
 bool BringToFront(HWND window, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
@@ -285,6 +294,23 @@ POINT CloseBoxPoint(HWND topWindow) {
         }
     }
     throw std::runtime_error("ClickCloseBox: the window has no close box");
+}
+
+bool WaitForPainted(HWND window, DWORD timeoutMs) {
+    const auto painted = [window] {
+        if (GetUpdateRect(window, nullptr, FALSE)) return false;
+        std::vector<HWND> children;
+        EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children)
+            if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return false;
+        return true;
+    };
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (painted()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(20);
+    }
 }
 
 void SaveScreenshot(const std::string& path, HWND window) {

@@ -48,6 +48,10 @@ std::string WindowText(HWND window);
 HWND FocusedControl(HWND topWindow);
 // Polls until some control of the window has the focus; nullptr when the time is up.
 HWND WaitForFocus(HWND topWindow, DWORD timeoutMs = 5000);
+// Polls until `control` has the focus in the thread of `topWindow`; false when the time is up.
+// Keys are taken in the order they were sent: once a key that moves the focus has moved it, every
+// key sent before it has been handled, so a test can tell that an earlier key did nothing.
+bool WaitForFocusOn(HWND topWindow, HWND control, DWORD timeoutMs = 5000);
 // Polls until the window is the foreground window, asking for it; false when the time is up.
 bool BringToFront(HWND window, DWORD timeoutMs = 5000);
 
@@ -71,6 +75,9 @@ POINT CloseBoxPoint(HWND topWindow);
 // A left click at a point of the screen, through SendInput.
 void ClickPoint(POINT at);
 
+// Polls until the window and its children have nothing left to paint (no update region), so that
+// a screenshot shows them drawn; false when the time is up.
+bool WaitForPainted(HWND window, DWORD timeoutMs = 5000);
 // Saves a 24-bit BMP of the window (the whole screen for nullptr) as the screen shows it.
 void SaveScreenshot(const std::string& path, HWND window = nullptr);
 // The folder for screenshots: SCREENSHOT_DIR when set, else the current folder; with a trailing "\".

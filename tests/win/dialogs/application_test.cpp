@@ -12,6 +12,7 @@
 #include "global/prompt.h"
 #include "global/test_hooks_win.h"
 #include "global/texts.h"
+#include "support/box_reader.h"
 #include "support/window_driver.h"
 #include "test_window.h"
 
@@ -152,14 +153,13 @@ struct ErrorBox {
 };
 
 void ReadAndClose(HWND box, ErrorBox& seen, const std::string& screenshot = {}) {
-    seen.title = driver::WindowText(box);
-    seen.owner = GetWindow(box, GW_OWNER);
-    for (const auto& control : driver::ChildControls(box)) {
-        if (control.className == "Button") seen.buttons.push_back(control.text);
-        if (control.className == "Static" && !control.text.empty()) seen.text = control.text;
-    }
+    const driver::TBox read = driver::ReadBox(box);
+    seen.title = read.Title;
+    seen.owner = read.Owner;
+    seen.buttons = read.Buttons;
+    seen.text = read.Message;
     if (!screenshot.empty()) {
-        Sleep(200);
+        driver::WaitForPainted(box);
         driver::SaveScreenshot(driver::ScreenshotFolder() + screenshot, box);
     }
     driver::PressKey(VK_RETURN);

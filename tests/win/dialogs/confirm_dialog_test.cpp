@@ -89,12 +89,17 @@ INSTANTIATE_TEST_SUITE_P(AllSets, ConfirmDialogKeys,
 
 TEST_F(ConfirmDialog, EscapeDoesNothingWithoutCancelNoOrOk) {
     bool openAfterEscape = false;
+    bool escapeHandled = false;
     const int result = Ask("Файл занят.", kAbortRetryIgnore, [&](HWND dialog, DriveLog&) {
+        const auto buttons = Buttons(dialog);
         driver::PressKey(VK_ESCAPE);
-        Sleep(300);
+        // Tab moves the focus to the second button only once Esc, sent before it, is handled.
+        driver::PressKey(VK_TAB);
+        escapeHandled = buttons.size() == 3 && driver::WaitForFocusOn(dialog, buttons[1].window);
         openAfterEscape = IsWindow(dialog) && IsWindowVisible(dialog);
         driver::ClickCloseBox(dialog);
     });
+    EXPECT_TRUE(escapeHandled);
     EXPECT_TRUE(openAfterEscape);
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(log.problems, "");
@@ -137,7 +142,7 @@ TEST_P(ConfirmDialogSets, ShowsTheSetsButtonsInOrderWithTheFocusOnTheLeftmost) {
         GetClientRect(dialog, &client);
         ClientToScreen(dialog, &clientOrigin);
         GetWindowRect(dialog, &dialogRect);
-        Sleep(200);  // drawn completely before the picture is taken
+        driver::WaitForPainted(dialog);
         driver::SaveScreenshot(driver::ScreenshotFolder() + c.screenshot, dialog);
         driver::ClickCloseBox(dialog);
     });
@@ -315,13 +320,16 @@ TEST_F(ConfirmDialog, AQuitRequestFromAnotherThreadClosesTheOpenDialogWithCancel
 
 // A timer of the program's own thread goes on running inside the dialog's loop and asks to quit.
 TEST_F(ConfirmDialog, AQuitRequestOfTheProgramItselfClosesTheOpenDialogWithCancel) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    // The program's own thread asks to quit once the acting thread has seen the dialog open.
+    static std::atomic<bool> dialogSeen;
+    dialogSeen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!dialogSeen) return;
         KillTimer(nullptr, id);
         PostQuitMessage(0);
     });
     ASSERT_NE(timer, 0u);
-    // The acting thread only watches: the timer does the work.
-    const int result = Ask("Прервать установку программы?", kOkCancel, [](HWND, DriveLog&) {});
+    const int result = Ask("Прервать установку программы?", kOkCancel, [](HWND, DriveLog&) { dialogSeen = true; });
     KillTimer(nullptr, timer);
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(log.problems, "");

@@ -8,6 +8,7 @@
 #include "drive_dialog.h"
 #include "global/dialogs_win.h"
 #include "global/texts.h"
+#include "support/box_reader.h"
 #include "support/window_driver.h"
 #include "test_window.h"
 
@@ -26,18 +27,13 @@ BoxSeen ShowErrorAndRead(const std::string& caption, const std::string& text, co
     ShowAndDrive(
         expectedTitle, [&] { ShowError(caption, text); return 0; },
         [&](HWND box, DriveLog&) {
-            seen.owner = GetWindow(box, GW_OWNER);
-            for (const auto& control : driver::ChildControls(box)) {
-                if (control.className == "Button") seen.buttons.push_back(control.text);
-                if (control.className != "Static") continue;
-                if ((GetWindowLongW(control.window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-                    seen.hasIcon = SendMessageW(control.window, STM_GETICON, 0, 0) != 0;
-                } else if (!control.text.empty()) {
-                    seen.text = control.text;
-                }
-            }
+            const driver::TBox read = driver::ReadBox(box);
+            seen.owner = read.Owner;
+            seen.buttons = read.Buttons;
+            seen.hasIcon = read.Icon != nullptr;
+            seen.text = read.Message;
             if (!screenshot.empty()) {
-                Sleep(200);
+                if (!driver::WaitForPainted(box)) log.Note("not drawn");
                 driver::SaveScreenshot(driver::ScreenshotFolder() + screenshot, box);
             }
             driver::PressKey(VK_RETURN);

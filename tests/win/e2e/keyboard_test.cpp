@@ -1,5 +1,6 @@
-// The window's keyboard on the pages where no run is in flight (the progress page: long_run_test.cpp):
-// Esc and Alt+F4 only without other modifiers, and when the path field selects its whole text.
+// The window's keyboard on the pages where no run is in flight (the progress page: long_run_test.cpp),
+// with the focus on each kind of control (a button, the path field with a typed path in it): Esc and
+// Alt+F4 only without other modifiers, and when the path field selects its whole text.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -11,26 +12,39 @@
 namespace e2e {
 namespace {
 
-class Keys : public SetupTest, public ::testing::WithParamInterface<int> {
+struct TKeyCase {
+    int Page;
+    const char* Focus;      // the focused control's text; nullptr for the path field
+    const char* AfterTab;   // where Tab moves the focus from there; nullptr where it stays
+};
+
+class Keys : public SetupTest, public ::testing::WithParamInterface<TKeyCase> {
 protected:
-    void GoTo(int page) {
+    void GoTo(const TKeyCase& c) {
         ASSERT_NO_FATAL_FAILURE(Start());
-        if (page == Welcome) return;
+        if (c.Page == Welcome) return;
         ASSERT_NO_FATAL_FAILURE(GoToSettings());
-        if (page == Settings) return;
+        if (c.Page == Settings) {
+            ASSERT_NO_FATAL_FAILURE(TypeInstallPath("C:\\Apps"));
+            if (!c.Focus) return;
+            driver::PressKey(VK_TAB);
+            ASSERT_TRUE(WaitForFocusText(c.Focus));
+            return;
+        }
         // No archive beside the program: the run has nothing to do and ends well at once.
         MarkInstalled(InstallFolder());
         ASSERT_NO_FATAL_FAILURE(TypeInstallPath(InstallFolder()));
         driver::PressKey(VK_RETURN);
         ASSERT_TRUE(WaitForPage(Finish));
-        ASSERT_TRUE(WaitForFocusText("Закрыть"));
+        ASSERT_TRUE(WaitForFocusText(c.Focus));
     }
 };
 
 TEST_P(Keys, EscAndModifiedAltF4DoNothingAndAltF4EndsTheProgram) {
-    const int page = GetParam();
-    ASSERT_NO_FATAL_FAILURE(GoTo(page));
+    const TKeyCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(GoTo(c));
     const std::string focus = FocusText();
+    const std::string field = driver::WindowText(InstallPathField());
 
     // Esc is the do-nothing command; with another modifier, Esc or Alt+F4 is no command at all.
     std::vector<TChord> inert{{"Esc", {}, VK_ESCAPE}};
@@ -38,11 +52,19 @@ TEST_P(Keys, EscAndModifiedAltF4DoNothingAndAltF4EndsTheProgram) {
     for (const TChord& chord : inert) {
         SCOPED_TRACE(chord.Name);
         driver::PressChord(chord.Modifiers, chord.Key);
-        Settle();
-        EXPECT_FALSE(WaitForExit(500)) << chord.Name << " ended the program";
-        EXPECT_EQ(ShownPage(), page);
-        EXPECT_EQ(FocusText(), focus);
+        if (c.AfterTab) {
+            // Keys are handled in order: once Tab has moved the focus, the chord has been handled.
+            driver::PressKey(VK_TAB);
+            ASSERT_TRUE(WaitForFocusText(c.AfterTab)) << "Tab after " << chord.Name << " did not move the focus";
+            driver::PressKeyWith(VK_SHIFT, VK_TAB);
+            ASSERT_TRUE(WaitForFocusText(focus));
+        } else {
+            Settle();
+        }
+        EXPECT_TRUE(Running()) << chord.Name << " ended the program";
+        EXPECT_EQ(ShownPage(), c.Page);
         EXPECT_EQ(FindDialog(kConfirmTitle), nullptr);
+        EXPECT_EQ(driver::WindowText(InstallPathField()), field);
         ASSERT_TRUE(driver::BringToFront(window_));
     }
 
@@ -50,8 +72,12 @@ TEST_P(Keys, EscAndModifiedAltF4DoNothingAndAltF4EndsTheProgram) {
     EXPECT_TRUE(EndsWithStatus0());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, Keys, ::testing::Values(Welcome, Settings, Finish),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(PageName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Pages, Keys,
+                         ::testing::Values(TKeyCase{Welcome, "Далее", "Отмена"}, TKeyCase{Settings, nullptr, "Начать"},
+                                           TKeyCase{Settings, "Начать", "Отмена"}, TKeyCase{Finish, "Закрыть", nullptr}),
+                         [](const ::testing::TestParamInfo<TKeyCase>& info) {
+                             return std::string(PageName(info.param.Page)) + std::to_string(info.index);
+                         });
 
 // Shift+Alt+F4 is not the window's Alt+F4: the system takes it as its own close, which asks nothing.
 using Chords = SetupTest;

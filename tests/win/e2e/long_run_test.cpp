@@ -1,6 +1,7 @@
 // Runs that are still in flight when the user acts: abort, the close box, keys on the progress page.
-// The first archive is large (several entries naming one data block of tens of MB), so that the
-// run is caught inside it; once a question is open, the run stands still until it is answered.
+// The program is the test build that holds each archive entry until the test lets it go, so the
+// run is caught inside the first archive every time, however fast the disk; once a question is
+// open, the run stands still until it is answered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,24 +13,23 @@
 namespace e2e {
 namespace {
 
-// About 3 GB of writes through one block: long enough to be caught in flight on a fast, idle disk.
-constexpr int kLargeCount = 64;
-constexpr std::size_t kLargeSize = 48u << 20;
+constexpr int kFirstArchiveCount = 4;
 
 class LongRun : public SetupTest {
 protected:
-    static std::string Large(int i) { return "big" + std::to_string(i) + ".bin"; }
+    static std::string First(int i) { return "first" + std::to_string(i) + ".txt"; }
 
-    // Starts a run whose first archive takes a while, and returns once it is extracting;
+    // Starts a run that stands at the first entry of the first archive until LetEntriesGo;
     // `beforeRun` acts on the idle wizard first.
     void StartLongRun(const std::function<void()>& beforeRun = {}) {
-        TLargeEntries large;
-        for (int i = 1; i <= kLargeCount; ++i) large.Paths.push_back("%InstallDir%\\" + Large(i));
-        large.Size = kLargeSize;
-        WriteLargeArchive(Folder() + "\\UpdatesMap.dt", large, {{"%InstallDir%\\last.txt", "last"}});
+        TEntries first;
+        for (int i = 1; i <= kFirstArchiveCount; ++i) first.push_back({"%InstallDir%\\" + First(i), First(i)});
+        first.push_back({"%InstallDir%\\last.txt", "last"});
+        WriteArchive("UpdatesMap.dt", SoundArchive(first));
         WriteArchive("UpdatesWork.dt", SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
         MarkInstalled(InstallFolder());
 
+        HoldEntries();
         ASSERT_NO_FATAL_FAILURE(Start());
         if (beforeRun) beforeRun();
         ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
@@ -40,11 +40,10 @@ protected:
     // The test acts while the first archive is extracted: its last entry is not written yet.
     ::testing::AssertionResult StillInFirstArchive() const {
         if (!FileExists(MapFile("last.txt"))) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the first archive was already extracted: make it larger";
+        return ::testing::AssertionFailure() << "the first archive was already extracted";
     }
     void ExpectFirstArchiveComplete() const {
-        for (int i = 1; i <= kLargeCount; ++i)
-            EXPECT_EQ(FileSize(MapFile(Large(i))), static_cast<std::int64_t>(kLargeSize)) << Large(i);
+        for (int i = 1; i <= kFirstArchiveCount; ++i) EXPECT_EQ(ReadFileText(MapFile(First(i))), First(i));
         EXPECT_EQ(ReadFileText(MapFile("last.txt")), "last");
     }
     POINT closeBox_{};
@@ -76,6 +75,7 @@ TEST_F(LongRun, AbortConfirmedFinishesTheFirstArchiveAndEndsTheProgram) {
     ASSERT_NE(question, nullptr) << "no abort question";
     ASSERT_TRUE(StillInFirstArchive());
     ClickDialogButton(question, "OK");
+    LetEntriesGo();
 
     EXPECT_TRUE(EndsByItselfWithoutABox(60000));
     ExpectFirstArchiveComplete();
@@ -94,6 +94,7 @@ TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
     ASSERT_NE(question, nullptr) << "Alt+F4 did not ask";
     ASSERT_TRUE(StillInFirstArchive());
     ClickDialogButton(question, "Отмена");
+    LetEntriesGo();
 
     ASSERT_TRUE(WaitForPage(Finish, 60000));
     EXPECT_TRUE(Shows("Обновление программы завершено."));
@@ -106,7 +107,7 @@ TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
     ASSERT_TRUE(WaitForFocusText("Закрыть"));
     driver::PressKey(VK_ESCAPE);
     Settle();
-    EXPECT_FALSE(WaitForExit(500)) << "Esc ended the program";
+    EXPECT_TRUE(Running()) << "Esc ended the program";
     EXPECT_EQ(ShownPage(), Finish);
     driver::PressKeyWith(VK_MENU, VK_F4);
     EXPECT_TRUE(EndsWithStatus0());
@@ -138,8 +139,10 @@ TEST_F(LongRun, ModifiedEscAndAltF4AskNothingAndShiftAltF4ClosesAfterTheRun) {
 TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
     ASSERT_NO_FATAL_FAILURE(StartLongRun(/*beforeRun=*/[this] { closeBox_ = driver::CloseBoxPoint(window_); }));
     driver::ClickPoint(closeBox_);
+    Settle();
     // The run goes on past the next entry without a question.
     const std::string label = FileNameLabel();
+    LetEntriesGo(1);
     ASSERT_TRUE(WaitForFileNameLabelChange(label));
     EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "the close box asked";
     EXPECT_TRUE(Running());
@@ -149,6 +152,7 @@ TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
     ASSERT_TRUE(WaitForFocusText("Прервать"));
     driver::PressKey(VK_RETURN);
     Settle();
+    LetEntriesGo();
     EXPECT_TRUE(EndsWithStatus0(60000));
     ExpectFirstArchiveComplete();
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";

@@ -1,7 +1,5 @@
 #include "setup_driver.h"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -9,6 +7,7 @@
 #include "global/text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "support/box_reader.h"
 #include "support/window_driver.h"
 
 namespace e2e {
@@ -83,8 +82,6 @@ bool WaitFor(DWORD timeoutMs, Condition condition) {
     }
 }
 
-constexpr std::size_t kWriteChunk = 1 << 20;
-
 }  // namespace
 
 const char* PageName(int page) {
@@ -125,37 +122,6 @@ DWORD WINAPI TWatchdog::Watch(void* self) {
 
 // --- files ----------------------------------------------------------------------------------
 
-char LargeByte(std::size_t position) { return static_cast<char>('a' + position % 23); }
-
-void WriteLargeArchive(const std::string& path, const TLargeEntries& large, const TEntries& small) {
-    std::size_t tableEnd = 4;
-    for (const auto& name : large.Paths) tableEnd += EntrySize(name);
-    for (const auto& entry : small) tableEnd += EntrySize(entry.first);
-    TArchiveBytes head;
-    head.Int32(static_cast<std::int32_t>(large.Paths.size() + small.size()));
-    for (const auto& name : large.Paths) head.Entry(name, static_cast<std::int32_t>(tableEnd));
-    std::size_t offset = tableEnd + 4 + large.Size;
-    for (const auto& entry : small) {
-        head.Entry(entry.first, static_cast<std::int32_t>(offset));
-        offset += 4 + entry.second.size();
-    }
-    head.Int32(static_cast<std::int32_t>(large.Size));
-
-    std::ofstream file(Widen(path).c_str(), std::ios::binary);
-    file.write(head.Bytes().data(), static_cast<std::streamsize>(head.Size()));
-    std::string chunk(kWriteChunk, '\0');
-    for (std::size_t done = 0; done < large.Size;) {
-        const std::size_t count = std::min(kWriteChunk, large.Size - done);
-        for (std::size_t i = 0; i < count; ++i) chunk[i] = LargeByte(done + i);
-        file.write(chunk.data(), static_cast<std::streamsize>(count));
-        done += count;
-    }
-    TArchiveBytes tail;
-    for (const auto& entry : small) tail.Block(entry.second);
-    file.write(tail.Bytes().data(), static_cast<std::streamsize>(tail.Size()));
-    if (!file) throw std::runtime_error("cannot write " + path);
-}
-
 void MarkInstalled(const std::string& folder) {
     ForceDirectories(folder + "\\VelmoraMap");
     WriteTestFile(folder + "\\VelmoraMap\\velmoramap.exe", "installed");
@@ -170,16 +136,6 @@ std::int64_t FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
     return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
-void RemoveTree(const std::string& path) {
-    std::wstring from = Widen(path);
-    from.push_back(L'\0');  // the list of paths ends with a second NUL
-    SHFILEOPSTRUCTW remove{};
-    remove.wFunc = FO_DELETE;
-    remove.pFrom = from.c_str();
-    remove.fFlags = FOF_NO_UI;
-    SHFileOperationW(&remove);
 }
 
 std::string ShortFolderName() {
@@ -222,11 +178,23 @@ void SetupTest::WriteArchive(const std::string& name, const TArchiveBytes& archi
     WriteTestFile(folder_ / name, archive.Bytes());
 }
 
+void SetupTest::HoldEntries() {
+    static int counter = 0;
+    entryGateName_ = "setup-entries-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    entryGate_.Reset(CreateSemaphoreW(nullptr, 0, kAllEntries, Widen(entryGateName_).c_str()));
+    if (!entryGate_) RaiseLastError("CreateSemaphoreW");
+}
+
+void SetupTest::LetEntriesGo(long count) {
+    if (!ReleaseSemaphore(entryGate_.Get(), count, nullptr)) RaiseLastError("ReleaseSemaphore");
+}
+
 void SetupTest::Launch() {
     const std::string program = folder_ / "setup.exe";
-    if (!CopyFileW(Widen(driver::SiblingPath("setup.exe")).c_str(), Widen(program).c_str(), FALSE))
-        RaiseLastError("CopyFileW setup.exe");
-    process_ = std::make_unique<driver::ChildProcess>(program, "", folder_.Path());
+    const std::string built = entryGate_ ? "setup_slow.exe" : "setup.exe";
+    if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
+        RaiseLastError("CopyFileW " + built);
+    process_ = std::make_unique<driver::ChildProcess>(program, entryGateName_, folder_.Path());
     watchdog_ = std::make_unique<TWatchdog>(process_->Handle(), kRunLimitMs);
 }
 
@@ -313,6 +281,13 @@ HWND SetupTest::InstallPathField() const {
     return nullptr;
 }
 
+std::set<std::string> SetupTest::VisibleTexts() const {
+    std::set<std::string> texts;
+    for (const auto& control : Seen(window_))
+        if (control.Visible && !control.Text.empty() && control.ClassName != "Edit") texts.insert(control.Text);
+    return texts;
+}
+
 bool SetupTest::Shows(const std::string& text) const { return VisibleControl(text) != nullptr; }
 
 HWND SetupTest::VisibleControl(const std::string& text) const {
@@ -348,26 +323,13 @@ HWND SetupTest::WaitForDialog(const std::string& title, DWORD timeoutMs) const {
     HWND dialog = nullptr;
     WaitFor(timeoutMs, [&] { return (dialog = FindDialog(title)) != nullptr; });
     // A box takes its texts and buttons as it opens: wait until it can be read and pressed.
-    if (dialog) WaitFor(timeoutMs, [&] { return !DialogButtons(dialog).empty() && driver::WaitForFocus(dialog, 0); });
+    if (dialog) driver::WaitForBoxReady(dialog, timeoutMs);
     return dialog;
 }
 
-std::string SetupTest::DialogMessage(HWND dialog) {
-    std::string message;
-    for (const auto& control : Seen(dialog)) {
-        if (control.ClassName != "Static" || control.Text.empty()) continue;
-        if (!message.empty()) message += "\n";
-        message += control.Text;
-    }
-    return message;
-}
+std::string SetupTest::DialogMessage(HWND dialog) { return driver::ReadBox(dialog).Message; }
 
-std::vector<std::string> SetupTest::DialogButtons(HWND dialog) {
-    std::vector<std::string> buttons;
-    for (const auto& control : Seen(dialog))
-        if (control.ClassName == "Button" && control.Visible) buttons.push_back(control.Text);
-    return buttons;
-}
+std::vector<std::string> SetupTest::DialogButtons(HWND dialog) { return driver::ReadBox(dialog).Buttons; }
 
 void SetupTest::ClickDialogButton(HWND dialog, const std::string& caption) {
     for (const auto& control : Seen(dialog)) {

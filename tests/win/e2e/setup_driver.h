@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,17 +59,6 @@ private:
     static DWORD WINAPI Watch(void* self);
 };
 
-// A file of `size` bytes of a fixed pattern; shared by many entries of one archive, so that a
-// large archive costs little to write while its extraction writes every entry in full.
-struct TLargeEntries {
-    std::vector<std::string> Paths;
-    std::size_t Size = 0;
-};
-// An archive whose large entries come first, all naming one data block, then the small ones.
-void WriteLargeArchive(const std::string& path, const TLargeEntries& large, const TEntries& small);
-// The byte at `position` of every large entry's contents.
-char LargeByte(std::size_t position);
-
 // Creates `folder`\VelmoraMap\velmoramap.exe, which marks a folder holding the installed programs.
 void MarkInstalled(const std::string& folder);
 std::string ReadFileText(const std::string& path);
@@ -88,7 +78,6 @@ private:
     std::string path_;
     std::string top_;  // the highest folder that this guard created
 };
-void RemoveTree(const std::string& path);
 // A folder name in the root of drive C that no other test or run uses.
 std::string ShortFolderName();
 
@@ -104,6 +93,12 @@ protected:
     // Not made: a test makes it or lets the program make it. Short, because it is typed.
     std::string InstallFolder() const { return installRoot_.Path() + "\\Korlund"; }
     void WriteArchive(const std::string& name, const TArchiveBytes& archive);
+
+    // Before Launch: the program started is the test build whose run holds each archive entry
+    // until LetEntriesGo lets it go (setup_slow.exe), so a test acts while the run is in flight.
+    void HoldEntries();
+    void LetEntriesGo(long count = kAllEntries);
+    static constexpr long kAllEntries = 1 << 20;
 
     // Starts setup.exe with the watchdog; the window may not be shown yet (a discovery box first).
     void Launch();
@@ -124,6 +119,8 @@ protected:
     ::testing::AssertionResult WaitForFocusText(const std::string& text, DWORD timeoutMs = kWaitMs) const;
     HWND FocusedEdit(DWORD timeoutMs = kWaitMs) const;
     HWND InstallPathField() const;
+    // The texts of the wizard's visible controls but the path field.
+    std::set<std::string> VisibleTexts() const;
     // Visible controls of the wizard showing exactly this text.
     bool Shows(const std::string& text) const;
     HWND VisibleControl(const std::string& text) const;
@@ -155,6 +152,8 @@ private:
     TMadeFolder installRoot_{ShortFolderName()};
     std::unique_ptr<driver::ChildProcess> process_;
     std::unique_ptr<TWatchdog> watchdog_;
+    UniqueHandle entryGate_;
+    std::string entryGateName_;
 };
 
 }  // namespace e2e

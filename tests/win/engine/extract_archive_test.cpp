@@ -10,6 +10,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/wide_win.h"
 #include "global/texts.h"
+#include "support/disk_sink.h"
 #include "support/extraction_test.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
@@ -277,38 +278,12 @@ TEST_F(ExtractArchiveTest, TargetHeldWithWriteSharingIsWrittenAndCutToLength) {
     EXPECT_EQ(ReadBytes(Target("t.txt")), "new");
 }
 
-// A disk that takes `Free` more bytes, then refuses.
-struct TDisk {
-    std::int64_t Free = 0;
-};
-
-class TDiskSink final : public IByteSink {
-public:
-    TDiskSink(std::unique_ptr<IByteSink> inner, TDisk& disk) : inner_(std::move(inner)), disk_(disk) {}
-    bool Write(const void* data, std::size_t size) override {
-        const auto wanted = static_cast<std::int64_t>(size);
-        if (wanted > disk_.Free) {
-            if (disk_.Free > 0) inner_->Write(data, static_cast<std::size_t>(disk_.Free));
-            disk_.Free = 0;
-            return false;
-        }
-        disk_.Free -= wanted;
-        return inner_->Write(data, size);
-    }
-
-private:
-    std::unique_ptr<IByteSink> inner_;
-    TDisk& disk_;
-};
-
 class ExtractArchiveFullDiskTest : public ExtractArchiveTest {
 protected:
     void SetUp() override {
         ExtractArchiveTest::SetUp();
         test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
-        test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) {
-            return std::make_unique<TDiskSink>(std::move(inner), disk);
-        };
+        TDiskSink::WriteTo(disk);
         disk.Free = 10000;
         Existing("t.txt", "old");
     }

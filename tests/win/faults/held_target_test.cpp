@@ -13,6 +13,7 @@
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
+#include "support/disk_sink.h"
 #include "support/extraction_test.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
@@ -21,42 +22,20 @@
 
 namespace {
 
-// A disk with `Free` bytes left: a write beyond that stores what fits and fails.
-class TSmallDiskSink final : public IByteSink {
-public:
-    TSmallDiskSink(std::unique_ptr<IByteSink> inner, std::int64_t& free) : inner_(std::move(inner)), free_(free) {}
-    bool Write(const void* data, std::size_t size) override {
-        const auto wanted = static_cast<std::int64_t>(size);
-        if (wanted > free_) {
-            if (free_ > 0) inner_->Write(data, static_cast<std::size_t>(free_));
-            free_ = 0;
-            return false;
-        }
-        free_ -= wanted;
-        return inner_->Write(data, size);
-    }
-
-private:
-    std::unique_ptr<IByteSink> inner_;
-    std::int64_t& free_;
-};
-
 class HeldTargetTest : public ExtractionTest {
 protected:
     void SetUp() override {
         ExtractionTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
         test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
-        test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) {
-            return std::make_unique<TSmallDiskSink>(std::move(inner), free);
-        };
+        TDiskSink::WriteTo(disk);
         WriteTestFile(target, old);
     }
     std::string ExtractHeld(const std::string& data) {
         return Extract(SoundArchive({{"%InstallDir%\\held.bin", data}}));
     }
 
-    std::int64_t free = 0;
+    TDisk disk;
     std::string target = folder / "install\\held.bin";
     const std::string old = std::string(10000, 'o');
 };
@@ -65,7 +44,7 @@ TEST_F(HeldTargetTest, DiskFullWhileItGrowsKeepsTheOldBytes) {
     driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     const std::string data(30000, 'n');
-    free = 30000 + 5000;  // the temporary file fits; the target's growth by 20000 does not
+    disk.Free = 30000 + 5000;  // the temporary file fits; the target's growth by 20000 does not
     host.Answers = {mrIgnore};
 
     EXPECT_EQ(ExtractHeld(data), "");
@@ -79,9 +58,9 @@ TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
     driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
     const std::string data(30000, 'n');
-    free = 30000 + 5000;
+    disk.Free = 30000 + 5000;
     host.Answers = {mrRetry};
-    host.OnAsk = [&] { free = 1 << 20; };
+    host.OnAsk = [&] { disk.Free = 1 << 20; };
 
     EXPECT_EQ(ExtractHeld(data), "");
 
@@ -93,7 +72,7 @@ TEST_F(HeldTargetTest, RetryWithRoomWritesIt) {
 TEST_F(HeldTargetTest, ShorterEntryIsWrittenOverAndCut) {
     driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
     ASSERT_TRUE(holder.Holding());
-    free = 1 << 20;
+    disk.Free = 1 << 20;
     EXPECT_EQ(ExtractHeld("short"), "");
     holder.Release();
     EXPECT_TRUE(host.Questions.empty());

@@ -7,6 +7,7 @@
 #include "common/archive_bytes.h"
 #include "global/handles_win.h"
 #include "global/wide_win.h"
+#include "support/large_archive.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -22,21 +23,6 @@ std::int64_t FileSize(const std::string& path) {
     return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-// One entry of kEntrySize bytes, written piece by piece.
-void WriteLargeArchive(const std::string& path, const std::string& stored) {
-    TArchiveBytes head;
-    head.Int32(1).Entry(stored, static_cast<std::int32_t>(4 + EntrySize(stored))).Int32(kEntrySize);
-    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.Get(), head.Bytes().data(), static_cast<DWORD>(head.Size()), &written, nullptr));
-    const std::string piece(1 << 20, 'n');
-    for (std::int32_t left = kEntrySize; left > 0; left -= static_cast<std::int32_t>(piece.size())) {
-        ASSERT_TRUE(WriteFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
-    }
-}
-
 TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
     TempFolder folder;
     const std::string install = folder / "install";
@@ -46,7 +32,7 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
     std::string old(1 << 20, ' ');
     for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 31 % 251);
     WriteTestFile(target, old);
-    WriteLargeArchive(archive, "%InstallDir%\\big.bin");
+    WriteLargeArchive(archive, {{"%InstallDir%\\big.bin"}, kEntrySize});
 
     driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"), "\"" + archive + "\" \"" + install + "\"");
 

@@ -2,13 +2,19 @@
 # Faults that need the Linux side: a drive that fills up and a read-only one. Mounts a tmpfs of
 # 1 MiB, makes it a Wine drive, adds a read-only view of it as a second drive, runs the tests
 # that use them (disabled in the plain run of the program) and takes both away on every way out.
-#   mounted_drives.sh <win_faults_tests.exe>
+#   mounted_drives.sh <Wine session file> <win_faults_tests.exe>
+# The session is the one in the environment, else the one the file names (the CTest fixture's).
 # Mounting needs root: elsewhere the test is skipped (exit 77) with the reason.
 set -u
-program=$1
+session=$1
+program=$2
 scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
+if { [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; } && [ -f "$session" ]; then
+    # shellcheck disable=SC1090
+    source "$session"
+fi
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    echo "no Wine session: run the tests through ./test.sh" >&2
+    echo "no Wine session: run the tests with ctest, whose fixture starts one" >&2
     exit 2
 fi
 if [ "$(id -u)" != 0 ]; then

@@ -10,15 +10,15 @@
 #include <set>
 
 #include "archive_model.h"
+#include "common/hostile_batch.h"
 #include "disk_snapshot.h"
 #include "engine/extract_archive_win.h"
-#include "global/folders_win.h"
 #include "engine/run_context.h"
+#include "global/folders_win.h"
 #include "global/prompt.h"
 #include "global/text.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
-#include "common/hostile_batch.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"

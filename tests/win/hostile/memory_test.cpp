@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "common/archive_bytes.h"
+#include "common/hostile_batch.h"
 #include "engine/copy_stream.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/wide_win.h"
-#include "common/hostile_batch.h"
+#include "support/large_archive.h"
 #include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -34,23 +35,6 @@ std::size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
-}
-
-// One entry of kLargeEntry bytes, written piece by piece so that the test itself never holds it.
-void WriteLargeArchive(const std::string& path) {
-    const std::string stored = "%InstallDir%\\large.bin";
-    TArchiveBytes head;
-    head.Int32(1).Entry(stored, static_cast<std::int32_t>(4 + EntrySize(stored)));
-    head.Int32(static_cast<std::int32_t>(kLargeEntry));
-    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.Get(), head.Bytes().data(), static_cast<DWORD>(head.Size()), &written, nullptr));
-    const std::string piece(64 << 10, 'L');
-    for (std::size_t left = kLargeEntry; left > 0; left -= piece.size()) {
-        ASSERT_TRUE(WriteFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
-    }
 }
 
 void Extract(const std::string& archive, const std::string& installDir) {
@@ -79,7 +63,7 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
         }
     }
     archives.push_back(folder / "large.dt");
-    WriteLargeArchive(archives.back());
+    WriteLargeArchive(archives.back(), {{"%InstallDir%\\large.bin"}, kLargeEntry});
     // Once through the code that every extraction takes before it needs its buffer: an entry
     // whose block lies beyond the end.
     const std::string warmUp = folder / "warm-up.dt";

@@ -1,5 +1,5 @@
-// The wizard window built in this process: its definition, its pages, and pictures of the pages a
-// run shows (the end-to-end tests see the first two through the real program).
+// The wizard window built in this process: its definition and its pages (pictures of every page
+// are taken by the demo run, run.sh).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -225,37 +225,3 @@ TEST_F(Form, LongFileNameIsCutAtTheLabelsRightEdge) {
     EXPECT_TRUE(GetWindowLongPtrW(form_->LabelFileName, GWL_STYLE) & SS_LEFTNOWORDWRAP);
 }
 
-// Pictures of the two pages a run shows; the test passes when they are written, and a person looks
-// at them.
-TEST_F(Form, ScreenshotsOfProgressAndFinish) {
-    form_->ShowPage(2);
-    form_->SetControlText(form_->LabelFileName,
-                          "Файл: C:\\Program Files\\Korlund\\VelmoraMap\\data\\очень длинное имя файла, которое не помещается.dat...");
-    form_->ProgressBar.SetMaximum(1000);
-    form_->ProgressBar.Show();
-    form_->ProgressBar.SetPosition(375);
-    form_->FocusControl(form_->BCancelProgress);
-    Application.ProcessMessages();
-    driver::BringToFront(form_->Handle);
-    Application.ProcessMessages();
-    Sleep(200);
-    Application.ProcessMessages();
-    const std::string folder = driver::ScreenshotFolder();
-    driver::SaveScreenshot(folder + "wizard_progress.bmp", form_->Handle);
-
-    form_->ShowPage(3);
-    form_->SetLabelVisible(form_->LabelFinishOk, true);
-    form_->SetLabelVisible(form_->LabelFinishBad, false);
-    form_->FocusControl(form_->BCancelFinish);
-    Application.ProcessMessages();
-    Sleep(200);
-    Application.ProcessMessages();
-    driver::SaveScreenshot(folder + "wizard_finish_ok.bmp", form_->Handle);
-    form_->SetLabelVisible(form_->LabelFinishOk, false);
-    form_->SetLabelVisible(form_->LabelFinishBad, true);
-    Application.ProcessMessages();
-    Sleep(200);
-    Application.ProcessMessages();
-    driver::SaveScreenshot(folder + "wizard_finish_bad.bmp", form_->Handle);
-    EXPECT_EQ(GetFileAttributesW(Widen(folder + "wizard_finish_bad.bmp").c_str()) != INVALID_FILE_ATTRIBUTES, true);
-}

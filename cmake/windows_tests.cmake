@@ -1,0 +1,115 @@
+# Windows tests: one test program per folder under tests/win, and one CTest test per case of it.
+#
+# The cases are found by reading the sources (TEST, TEST_F, TEST_P), because the programs cannot
+# run at build time without Wine; a new test file or case is picked up when CMake runs again, which
+# it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
+# runs all its parameters.
+#
+# Every case runs through the emulator (scripts/wine-run.sh) in the Wine session of the CTest
+# fixture `wine_session`: its setup test starts Xvfb and a prefix and writes WINE_SESSION_FILE, its
+# cleanup test ends them. So `ctest --test-dir build/win [-R case] [-j N]` needs nothing prepared.
+
+# Cases that use the desktop (foreground windows, keys, clicks, screenshots) take turns on it;
+# a folder ends with "/", anything else names one file below tests/win.
+set(WIN_TESTS_ON_DESKTOP e2e/ wizard/ dialogs/ support/window_driver_test.cpp discovery/error_box_test.cpp)
+# Cases that change what every start of the installer finds (uninstall entries, shell folders,
+# probe folders on drive C) or that share one key or file between their cases take turns on that.
+set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/ global/registry_test.cpp global/shell_folders_test.cpp)
+set(WIN_TEST_TIMEOUT 300)
+
+function(win_test_locks relative out)
+    set(locks "")
+    foreach(pair "desktop;WIN_TESTS_ON_DESKTOP" "machine_state;WIN_TESTS_ON_MACHINE_STATE")
+        list(GET pair 0 lock)
+        list(GET pair 1 listName)
+        foreach(entry IN LISTS ${listName})
+            string(LENGTH "${entry}" length)
+            string(SUBSTRING "${relative}" 0 ${length} head)
+            if(relative STREQUAL entry OR (entry MATCHES "/$" AND head STREQUAL entry))
+                list(APPEND locks ${lock})
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${locks} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_HOST_UNIX)
+    add_test(NAME wine_session_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${WINE_SESSION_FILE})
+    add_test(NAME wine_session_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${WINE_SESSION_FILE})
+    set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
+    set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
+    set(WIN_TEST_FIXTURE wine_session)
+endif()
+
+# One CTest test per case of `target`, named win.<folder>.<Suite>.<Case>.
+function(add_win_test_cases target folder sources)
+    set(word "[A-Za-z_0-9]+")
+    set(space "[ \t\r\n]*")
+    foreach(source IN LISTS sources)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/tests/win ${source})
+        win_test_locks(${relative} locks)
+        file(READ ${source} contents)
+        string(REGEX MATCHALL "(^|[^A-Za-z_0-9])TEST(_F|_P)?\\(${space}${word}${space},${space}${word}${space}\\)"
+               found "${contents}")
+        foreach(hit IN LISTS found)
+            string(REGEX MATCH "TEST(_F|_P)?\\(${space}(${word})${space},${space}(${word})" parts "${hit}")
+            set(kind "${CMAKE_MATCH_1}")
+            set(suite "${CMAKE_MATCH_2}")
+            set(case "${CMAKE_MATCH_3}")
+            # Disabled cases are run by scripts of their own (faults/mounted_drives.sh).
+            if(case MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_")
+                continue()
+            endif()
+            if(kind STREQUAL "_P")
+                set(filter "*/${suite}.${case}/*")
+            else()
+                set(filter "${suite}.${case}")
+            endif()
+            set(name win.${folder}.${suite}.${case})
+            add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+            set_tests_properties(${name} PROPERTIES
+                FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
+                TIMEOUT ${WIN_TEST_TIMEOUT}
+                # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
+                FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"
+                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [1-9]")
+            if(locks)
+                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# setup.exe for end-to-end runs caught in flight: the same program and resources, started by a
+# small WinMain that holds each archive entry until the test lets it go.
+add_executable(setup_slow WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${CMAKE_SOURCE_DIR}/tests/setup_slow/setup_slow_win.cpp
+               ${SETUP_RESOURCES})
+project_options(setup_slow)
+# The program's WinMain is compiled unchanged under another name, which the test main calls.
+target_compile_definitions(setup_slow PRIVATE WinMain=SetupWinMain)
+target_link_libraries(setup_slow PRIVATE installer_core)
+
+file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
+foreach(dir ${WIN_TEST_DIRS})
+    if(IS_DIRECTORY ${dir})
+        get_filename_component(name ${dir} NAME)
+        file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+        add_executable(win_${name}_tests ${sources})
+        project_options(win_${name}_tests)
+        target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
+        add_dependencies(win_${name}_tests setup setup_slow dtpack ${TEST_HELPER_TARGETS})
+        add_win_test_cases(win_${name}_tests ${name} "${sources}")
+    endif()
+endforeach()
+
+# Faults that need a file system mounted for them (a full disk, a read-only drive): the script
+# mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
+if(CMAKE_HOST_UNIX)
+    add_test(NAME win.faults.mounted_drives
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh ${WINE_SESSION_FILE}
+                     $<TARGET_FILE:win_faults_tests>)
+    set_tests_properties(win.faults.mounted_drives PROPERTIES
+        FIXTURES_REQUIRED wine_session SKIP_RETURN_CODE 77 TIMEOUT ${WIN_TEST_TIMEOUT})
+endif()
