@@ -1,11 +1,7 @@
 // `dtpack check` and the installer's check before the first write judge every archive of the
 // hostile batch alike: both sound, or both broken, at the same first entry where both name one.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <optional>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,10 +9,8 @@
 
 #include "common/hostile_batch.h"
 #include "common/memory_source.h"
-#include "dtpack/cli.h"
+#include "dtpack_fixture.h"
 #include "engine/archive_format.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,14 +30,10 @@ TVerdict InstallerVerdict(const std::string& bytes) {
 // What `dtpack check` prints of the same: the lines that say the installer refuses the archive or
 // stops before its first write. Its other findings (a table cut short, a path it would not store)
 // do not stop the installer's check.
-TVerdict DtpackVerdict(const fs::path& archive, std::string& output) {
-    std::ostringstream out, err;
-    const int status = dtpack::RunDtpack({"check", archive.string()}, out, err);
-    output = out.str() + err.str();
-    EXPECT_TRUE(status == 0 || status == 1) << output;
+TVerdict DtpackVerdict(const std::string& checkOutput) {
     TVerdict verdict;
     const std::regex stops(R"(: entry (\d+) ".*": .*: the installer stops before it writes any file$)");
-    std::istringstream lines(out.str());
+    std::istringstream lines(checkOutput);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (line.ends_with(": the installer refuses the archive")) verdict.Broken = true;
@@ -55,37 +45,27 @@ TVerdict DtpackVerdict(const fs::path& archive, std::string& output) {
     return verdict;
 }
 
-class CheckVerdict : public testing::Test {
+class CheckVerdict : public Dtpack {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("check_verdict_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Returns the number of broken archives, so a batch that breaks nothing shows.
     int JudgeAll(const std::vector<THostileArchive>& batch) {
         int broken = 0;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             SCOPED_TRACE("archive " + std::to_string(i) + ", " + batch[i].Name);
-            const fs::path file = dir_ / (std::to_string(i) + ".dt");
-            std::ofstream(file, std::ios::binary) << batch[i].Bytes;
-            std::string output;
+            const std::string file = P(std::to_string(i) + ".dt");
+            WriteAll(file, batch[i].Bytes);
+            const Outcome check = Dt({"check", file});
+            EXPECT_TRUE(check.Status == 0 || check.Status == 1) << check.Out << check.Err;
             const TVerdict installer = InstallerVerdict(batch[i].Bytes);
-            const TVerdict dtpack = DtpackVerdict(file, output);
-            EXPECT_EQ(dtpack.Broken, installer.Broken) << output;
-            if (dtpack.FirstBadEntry && installer.FirstBadEntry) {
-                EXPECT_EQ(*dtpack.FirstBadEntry, *installer.FirstBadEntry) << output;
-            }
-            // The installer names an entry exactly when dtpack does.
-            EXPECT_EQ(dtpack.FirstBadEntry.has_value(), installer.FirstBadEntry.has_value()) << output;
+            const TVerdict dtpack = DtpackVerdict(check.Out);
+            EXPECT_EQ(dtpack.Broken, installer.Broken) << check.Out;
+            // The installer names an entry exactly when dtpack does, and the same one.
+            EXPECT_EQ(dtpack.FirstBadEntry, installer.FirstBadEntry) << check.Out;
             broken += installer.Broken;
             fs::remove(file);
         }
         return broken;
     }
-
-    fs::path dir_;
 };
 
 }  // namespace
@@ -93,10 +73,9 @@ protected:
 TEST_F(CheckVerdict, HostileBatchIsJudgedAlike) {
     const std::vector<THostileArchive> batch = HostileBatch(kHostileSeed);
     const int broken = JudgeAll(batch);
+    std::printf("hostile archives: %zu judged, %d broken\n", batch.size(), broken);
     EXPECT_GT(broken, 0);
     EXPECT_LT(broken, static_cast<int>(batch.size()));
 }
 
-TEST_F(CheckVerdict, HugeClaimsAreJudgedAlike) {
-    EXPECT_GT(JudgeAll(HugeClaimsBatch()), 0);
-}
+TEST_F(CheckVerdict, HugeClaimsAreJudgedAlike) { EXPECT_GT(JudgeAll(HugeClaimsBatch()), 0); }
