@@ -233,7 +233,7 @@ const std::vector<BadPath>& BadPaths() {
         {"C:\\..\\CON", {"does not begin with", "a folder name \"C:\" holds \":\"", "\"..\" leads to the folder above",
                          "the file name \"CON\" is a device name"}},
         {"\\\\server\\share\\x:stream",
-         {"does not begin with", "a folder name is empty", "a folder name is empty", "the file name \"x:stream\" holds \":\""}},
+         {"does not begin with", "a folder name is empty", "the file name \"x:stream\" holds \":\""}},
         {"%InstallDir%\\a/b.txt", {"the file name \"a/b.txt\" holds \"/\""}},
         {"%InstallDir%x\\a.txt", {"does not begin with"}},
         {"%installdir%\\a.txt", {"does not begin with"}},

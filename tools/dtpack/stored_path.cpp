@@ -83,7 +83,9 @@ std::vector<std::string> StoredPathProblems(std::string_view utf8) {
             break;
         }
         const std::string problem = ComponentProblem(component, isName ? "the file name" : "a folder name");
-        if (!problem.empty()) problems.push_back(problem);
+        // "\\server" has two empty folder names: the fault is told once.
+        if (!problem.empty() && std::find(problems.begin(), problems.end(), problem) == problems.end())
+            problems.push_back(problem);
         if (isName) break;
         start = end + 1;
     }

@@ -128,9 +128,12 @@ TEST_F(LongRun, ModifiedEscAndAltF4AskNothingAndShiftAltF4ClosesAfterTheRun) {
     // Not the window's Alt+F4 but the system's close: no question, and the run goes on to its end.
     const std::string label = FileNameLabel();
     driver::PressChord({VK_SHIFT, VK_MENU}, VK_F4);
+    Settle();
+    LetEntriesGo(1);
     const bool runGoesOn = WaitForFileNameLabelChange(label);
     EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "Shift+Alt+F4 asked";
     ASSERT_TRUE(runGoesOn) << "the run stands still";
+    LetEntriesGo();
     EXPECT_TRUE(EndsByItselfWithoutABox(60000));
     ExpectFirstArchiveComplete();
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";
