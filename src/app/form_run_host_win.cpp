@@ -3,10 +3,51 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 
-// The label is drawn when pending messages are next processed; the gauge draws at once itself.
+namespace {
+
+WNDPROC staticLabelProc = nullptr;
+
+// A static control draws a new text at once, inside SetWindowText. During a run the label only
+// takes the text and is marked for painting, so that a run of many small entries does not draw
+// thousands of captions that no screen ever shows.
+LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return result;
+    }
+    return CallWindowProcW(staticLabelProc, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
+    : form_(form), clock_(clock ? std::move(clock) : [] { return static_cast<std::uint64_t>(GetTickCount64()); }) {
+    staticLabelProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PacedLabelProc)));
+    form_.ProgressBar.SetDrawAtOnce(false);
+}
+
+TFormRunHost::~TFormRunHost() {
+    SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticLabelProc));
+    form_.ProgressBar.SetDrawAtOnce(true);
+    RedrawWindow(form_.Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// The label is painted when pending messages are next processed with painting.
 void TFormRunHost::SetFileNameCaption(const std::string& caption) { form_.SetControlText(form_.LabelFileName, caption); }
 void TFormRunHost::SetGaugePosition(std::int32_t position) { form_.ProgressBar.SetPosition(position); }
-void TFormRunHost::ProcessMessages() { Application.ProcessMessages(); }
+
+void TFormRunHost::ProcessMessages() {
+    const std::uint64_t now = clock_();
+    if (!lastFrame_ || now - *lastFrame_ >= kFrameMs) {
+        lastFrame_ = now;
+        Application.ProcessMessages();
+    } else {
+        Application.ProcessMessagesExceptPaint();
+    }
+}
+
 bool TFormRunHost::Paused() const { return form_.Paused; }
 int TFormRunHost::AskUser(const std::string& text, unsigned buttons) { return ::AskUser(text, buttons); }
 std::string TFormRunHost::InstallPathText() const { return form_.ControlText(form_.EInstallPath); }

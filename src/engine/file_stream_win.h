@@ -9,8 +9,9 @@
 
 #include "engine/copy_stream.h"
 
-// Small reads (the entry table's fields) are served from a buffer; large ones go straight to
-// the file. A failed ReadFile counts as the end of the file.
+// Small reads that follow one another (the entry table's fields) are served from a buffer; large
+// ones, and the first one after a seek, go straight to the file. A failed ReadFile counts as the
+// end of the file.
 class TFileByteSource final : public IByteSource {
 public:
     explicit TFileByteSource(HANDLE file, std::size_t bufferSize = 64 * 1024);
@@ -26,6 +27,7 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    bool sequential_ = true;  // false from a seek until the first read after it
 };
 
 class TFileByteSink final : public IByteSink {

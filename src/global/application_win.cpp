@@ -6,9 +6,15 @@
 
 TApplication Application;
 
-void TApplication::ProcessMessages() {
+void TApplication::ProcessMessages() { ProcessQueued(PM_REMOVE); }
+
+void TApplication::ProcessMessagesExceptPaint() {
+    ProcessQueued(PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE);
+}
+
+void TApplication::ProcessQueued(UINT peekFlags) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, peekFlags)) {
         if (message.message == WM_QUIT) {
             terminated_ = true;
             continue;
