@@ -11,8 +11,10 @@
 // The label and the gauge take every change at once (their window texts, which screen readers
 // read, are current after every entry), but while the host lives the progress page is painted at
 // most once per frame: between frames, processing pending messages still handles input, posted
-// and sent messages after every entry and leaves painting for the next frame. Any modal loop (a
-// question, an error box) paints at once, as does the end of the host.
+// and sent messages after every entry and leaves painting for the next frame. Before anything
+// is dispatched between frames (a press of "Прервать" may open a question), before the engine's
+// own question or error box, and at the end of the host, the label and the gauge are marked for
+// painting, so that whatever paints next shows them current.
 class TFormRunHost final : public IRunHost {
 public:
     static constexpr std::uint64_t kFrameMs = 33;
@@ -36,6 +38,9 @@ public:
     void ShowError(const std::string& caption, const std::string& text) override;
 
 private:
+    // Marks the label and the gauge for painting when they changed since they were last marked.
+    void InvalidateChanged();
+
     TFormMain& form_;
     TClock clock_;
     std::optional<std::uint64_t> lastFrame_;

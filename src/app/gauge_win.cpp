@@ -54,8 +54,25 @@ void TGauge::Changed(const TGaugeState& before) {
     RECT client{};
     GetClientRect(Handle, &client);
     if (!textChanged && GaugeBarWidth(before, client.right) == GaugeBarWidth(state_, client.right)) return;
+    changed_ = true;
+    if (drawAtOnce_) {
+        InvalidateChanged();
+        UpdateWindow(Handle);
+    }
+}
+
+void TGauge::SetDrawAtOnce(bool atOnce) {
+    drawAtOnce_ = atOnce;
+    if (atOnce && changed_) {
+        InvalidateChanged();
+        UpdateWindow(Handle);
+    }
+}
+
+void TGauge::InvalidateChanged() {
+    if (!changed_) return;
+    changed_ = false;
     InvalidateRect(Handle, nullptr, FALSE);
-    if (drawAtOnce_) UpdateWindow(Handle);
 }
 
 void TGauge::Paint(HDC dc, const RECT& area) const {

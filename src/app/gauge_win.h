@@ -23,9 +23,10 @@ public:
     // nothing drawn (the same bar width and percentage) draws nothing.
     void SetMaximum(std::int32_t maximum);
     void SetPosition(std::int32_t position);
-    // Off while a run paints at most at a frame rate: a change is then drawn when pending messages
-    // are next processed with painting.
-    void SetDrawAtOnce(bool atOnce) { drawAtOnce_ = atOnce; }
+    // Off while a run paints at most at a frame rate: a change is then only remembered, until
+    // InvalidateChanged marks the window for painting. On again, what is remembered is drawn.
+    void SetDrawAtOnce(bool atOnce);
+    void InvalidateChanged();
     void Show();
     void SetFont(HFONT font);
     const TGaugeState& State() const { return state_; }
@@ -38,4 +39,5 @@ private:
     TGaugeState state_;
     HFONT font_ = nullptr;
     bool drawAtOnce_ = true;
+    bool changed_ = false;  // a change not drawn yet, while drawing at once is off
 };

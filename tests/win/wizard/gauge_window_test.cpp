@@ -69,10 +69,16 @@ TEST_F(GaugeWindow, AChangeThatAltersNothingShownDrawsNothing) {
     gauge_.SetPosition(100);
     EXPECT_EQ(gauge_.State().Position, 100);
     EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
-    // One more pixel of bar, the same percentage: drawn (later, since drawing at once is off).
+    // One more pixel of bar, the same percentage: to be drawn, once it is asked for, since drawing
+    // at once is off.
     gauge_.SetPosition(400);
     EXPECT_EQ(Text(gauge_.Handle), "0%");
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    gauge_.InvalidateChanged();
     EXPECT_TRUE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    ValidateRect(gauge_.Handle, nullptr);
+    gauge_.InvalidateChanged();  // nothing changed since
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
     gauge_.SetDrawAtOnce(true);
     gauge_.SetPosition(1000);
     EXPECT_EQ(Text(gauge_.Handle), "1%");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/form_main_win.h"
@@ -14,6 +15,31 @@
 namespace {
 
 bool WaitsForPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
+
+// Counts the paints of one control, seen in front of whatever procedure it has.
+class PaintCounter {
+public:
+    explicit PaintCounter(HWND window) : window_(window) {
+        counter_ = this;
+        previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    ~PaintCounter() {
+        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        counter_ = nullptr;
+    }
+    int Paints = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PAINT) ++counter_->Paints;
+        return CallWindowProcW(counter_->previous_, window, message, wParam, lParam);
+    }
+    static inline PaintCounter* counter_ = nullptr;
+    HWND window_;
+    WNDPROC previous_;
+};
 
 class RunHost : public ::testing::Test {
 protected:
@@ -37,18 +63,22 @@ protected:
 };
 
 TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) {
+    PaintCounter label(form_->LabelFileName);
     TFormRunHost host(*form_, clock_);
-    host.ProcessMessages();  // the first processing paints
-    EXPECT_FALSE(WaitsForPaint(form_->LabelFileName));
+    host.ProcessMessages();  // the first processing is a frame
+    label.Paints = 0;
 
     now_ += 1;
     host.SetFileNameCaption("Файл: a.bin...");
     host.SetGaugePosition(500);
+    host.ProcessMessages();
     EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: a.bin...");
     EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "50%");
+    EXPECT_EQ(label.Paints, 0);
 
     // A message sent by another program (as WM_NULL from a responsiveness probe) and one posted
-    // (a close request) are both handled before the next frame.
+    // (a close request) are both handled before the next frame; what is dispatched may open a
+    // question, so the label and the gauge are first marked for painting.
     std::thread sender([&] { SendMessageW(form_->Handle, WM_NULL, 0, 0); });
     PostMessageW(form_->Handle, WM_CLOSE, 0, 0);
     for (int i = 0; i < 200 && !Application.Terminated(); ++i) {
@@ -57,33 +87,40 @@ TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) 
     }
     sender.join();
     EXPECT_TRUE(Application.Terminated());
+    EXPECT_EQ(label.Paints, 0);
     EXPECT_TRUE(WaitsForPaint(form_->LabelFileName));
     EXPECT_TRUE(WaitsForPaint(form_->ProgressBar.Handle));
 
+    host.SetFileNameCaption("Файл: b.bin...");
     now_ += TFormRunHost::kFrameMs;
     host.ProcessMessages();
+    EXPECT_EQ(label.Paints, 1);
     EXPECT_FALSE(WaitsForPaint(form_->LabelFileName));
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
 }
 
-TEST_F(RunHost, TheEndOfTheRunPaintsWhatWaitsAndDrawsAtOnceAgain) {
-    {
-        TFormRunHost host(*form_, clock_);
-        host.ProcessMessages();
-        host.SetFileNameCaption("Файл: last.bin...");
-        host.SetGaugePosition(1000);
-        host.ProcessMessages();
-        EXPECT_TRUE(WaitsForPaint(form_->LabelFileName));
-        EXPECT_TRUE(WaitsForPaint(form_->ProgressBar.Handle));
-    }
-    EXPECT_FALSE(WaitsForPaint(form_->LabelFileName));
+TEST_F(RunHost, TheEndOfTheRunPaintsWhatChangedAndDrawsAtOnceAgain) {
+    PaintCounter label(form_->LabelFileName);
+    const LONG_PTR labelProc = GetWindowLongPtrW(form_->LabelFileName, GWLP_WNDPROC);
+    std::optional<TFormRunHost> host;
+    host.emplace(*form_, clock_);
+    host->ProcessMessages();
+    label.Paints = 0;
+    host->SetFileNameCaption("Файл: last.bin...");
+    host->SetGaugePosition(1000);
+    host->ProcessMessages();
+    EXPECT_EQ(label.Paints, 0);
+    host.reset();
+    EXPECT_EQ(label.Paints, 1);
+    EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "100%");
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
-    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: last.bin...");
 
+    // Without a run the label is the plain static control again, and the gauge draws every change
+    // it can show at once.
+    EXPECT_EQ(GetWindowLongPtrW(form_->LabelFileName, GWLP_WNDPROC), labelProc);
     form_->ProgressBar.SetPosition(100);
-    form_->SetControlText(form_->LabelFileName, "Файл: after.bin...");
+    EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "10%");
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
-    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: after.bin...");
 }
 
 }  // namespace
