@@ -4,6 +4,7 @@
 
 #include "global/error_mode_win.h"
 #include "global/handles_win.h"
+#include "global/long_path_win.h"
 #include "global/system_folder_win.h"
 #include "global/test_hooks_win.h"
 #include "global/text.h"
@@ -16,7 +17,7 @@ std::function<void()> WhileErrorModeQuiet;
 namespace {
 
 bool FolderTest(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -24,7 +25,7 @@ bool FolderTest(const std::string& path) {
 bool FileTest(const std::string& path) {
     if (path.empty()) return false;
     WIN32_FIND_DATAW data;
-    const FindHandle search(FindFirstFileW(Widen(path).c_str(), &data));
+    const FindHandle search(FindFirstFileW(WidePath(path).c_str(), &data));
     return search && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -36,17 +37,18 @@ bool Quietly(Test test) {
     return test();
 }
 
-// Where a path's creatable part begins: after "X:" or "X:\", after "\\server\share\", or after a
-// leading "\"; those parts name places that cannot be created.
-std::size_t RootLength(const std::string& path) {
-    if (path.size() >= 2 && path[1] == ':') return path.size() > 2 && path[2] == '\\' ? 3 : 2;
-    if (path.rfind("\\\\", 0) == 0) {
-        const auto server = path.find('\\', 2);
-        if (server == std::string::npos) return path.size();
-        const auto share = path.find('\\', server + 1);
-        return share == std::string::npos ? path.size() : share + 1;
+// Where the creatable part of an extended-length path begins: after "\\?\X:\" or after
+// "\\?\UNC\server\share\"; those parts name places that cannot be created. A path of another
+// form is created only whole.
+std::size_t RootLength(const std::wstring& path) {
+    constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+    if (path.starts_with(kUnc)) {
+        const auto server = path.find(L'\\', kUnc.size());
+        const auto share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        return share == std::wstring::npos ? path.size() : share + 1;
     }
-    return path.rfind('\\', 0) == 0 ? 1 : 0;
+    if (path.starts_with(L"\\\\?\\") && path.size() >= 7 && path[5] == L':' && path[6] == L'\\') return 7;
+    return path.size();
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ std::size_t RootLength(const std::string& path) {
 std::int32_t GetFileSizeByName(const std::string& name) {
     // FindFirstFileW filters nothing, so folders and volume labels count like files.
     WIN32_FIND_DATAW data;
-    const FindHandle search(FindFirstFileW(Widen(name).c_str(), &data));
+    const FindHandle search(FindFirstFileW(WidePath(name).c_str(), &data));
     if (!search) return 0;
     // The low half of a size of 2 GiB or more wraps around, as a signed 32-bit size must.
     return static_cast<std::int32_t>(data.nFileSizeLow);
@@ -77,14 +79,15 @@ std::string GetSystemDir() { return SystemFolder(GetSystemWow64DirectoryW, GetSy
 
 void ForceDirectories(const std::string& path) noexcept {
     try {
-        const std::string folder = StripTrailingBackslashes(path);
+        const std::string stripped = StripTrailingBackslashes(path);
+        if (stripped.empty()) return;
+        const std::wstring folder = WidePath(stripped);
         const std::size_t root = RootLength(folder);
-        if (folder.size() <= root) return;
         // Top down: an existing level fails harmlessly and the next one is still attempted.
-        for (auto at = folder.find('\\', root); at != std::string::npos; at = folder.find('\\', at + 1)) {
-            if (at > root && folder[at - 1] != '\\') CreateDirectoryW(Widen(folder.substr(0, at)).c_str(), nullptr);
+        for (auto at = folder.find(L'\\', root); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+            CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
         }
-        CreateDirectoryW(Widen(folder).c_str(), nullptr);
+        CreateDirectoryW(folder.c_str(), nullptr);
     } catch (...) {
         // Whether the folder is there is decided by an existence test afterwards.
     }
