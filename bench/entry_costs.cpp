@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -147,11 +148,32 @@ int main() {
         if (temp) WriteFile(temp->Handle(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
         if (temp) temp->ReplaceTarget(Numbered(folder, "temp", i));
     });
+    // Tried instead of closing the temporary file and moving it by name: renamed through its own
+    // handle (one open and one close fewer per entry), then closed.
+    const auto renameByHandle = [&](int i, const char* stem) {
+        const std::wstring path = Numbered(folder, "handle", i);
+        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD put = 0;
+        WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
+        const std::wstring target = Numbered(folder, stem, i);
+        std::vector<char> info(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        std::copy(target.begin(), target.end(), rename->FileName);
+        SetFileInformationByHandle(file.Get(), FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+    };
+    Step("temporary file + 64KiB write + rename through its handle (new target; tried)", repeats,
+         [&](int i) { renameByHandle(i, "renamed"); });
+    Step("temporary file + 64KiB write + rename through its handle (existing target; tried)", repeats,
+         [&](int i) { renameByHandle(i, "renamed"); });
     Step("PeekMessage (empty queue)", repeats, [](int) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     });
-    for (const char* stem : {"plain", "data", "temp"})
+    for (const char* stem : {"plain", "data", "temp", "renamed", "handle"})
         for (int i = 0; i < repeats; ++i) DeleteFileW(Numbered(folder, stem, i).c_str());
     RemoveDirectoryW(Widen(folder).c_str());
 

@@ -196,7 +196,7 @@ say "start-up of setup.exe (CreateProcess to its first painted window, under Win
 echo "measuring responsiveness..."
 (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
 setup=$!
-wrun "$bin/responsiveness_probe.exe" --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
+wrun "$bin/responsiveness_probe.exe" --during-run 1 --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
     >"$work/probe.txt" 2>&1 &
 probe=$!
 wrun "$bin/wizard_keys.exe" run "$install_win" 600000 | tee "$work/keys.txt"
@@ -207,7 +207,7 @@ size=$(stat -c %s "$installed/big.bin" 2>/dev/null || echo 0)
 probe_line=$(cat "$work/probe.txt")
 longest=$(field max_ms <<<"$probe_line")
 grep -q 'path field proposed' "$work/keys.txt" && say "note: $(grep 'path field proposed' "$work/keys.txt")"
-say "responsiveness of setup.exe extracting 1 x $c_mib MiB: WM_NULL every 20 ms, $probe_line"
+say "responsiveness of setup.exe extracting 1 x $c_mib MiB (while the progress page is shown): WM_NULL every 20 ms, $probe_line"
 say "    longest answer $longest ms (target < 100 ms: $(awk -v m="$longest" 'BEGIN {print (m < 100) ? "met" : "MISSED"}'))"
 say "    that run: $(field run_ms <"$work/keys.txt") ms, setup.exe peak working set $(field peak_ws_mib <"$work/keys.txt") MiB (target <= 32 MiB)"
 cp "$work/probe-samples.txt" "$root/build/bench/probe-samples.txt" 2>/dev/null || true
