@@ -44,22 +44,24 @@ public:
         return field;
     }
 
-    // Appends the bytes up to the NUL (which is consumed, not appended). False when the source ends
-    // first. The path grows only by what the source delivered, so a path without its NUL costs no
-    // more memory than the source holds.
-    bool ReadPath(std::string& out) {
+    enum class TPathRead { Complete, Ended, TooLong };
+    // Appends the bytes up to the NUL (which is consumed, not appended). Ended when the source ends
+    // first; TooLong as soon as more than `limit` bytes came without a NUL, so that a path without
+    // its end costs no more memory than the limit, however much the source holds.
+    TPathRead ReadPath(std::string& out, std::size_t limit) {
         while (Available()) {
             const char* begin = buffer_.data() + pos_;
             const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', end_ - pos_));
+            const std::size_t length = nul ? static_cast<std::size_t>(nul - begin) : end_ - pos_;
+            if (out.size() + length > limit) return TPathRead::TooLong;
+            out.append(begin, length);
+            pos_ += length;
             if (nul) {
-                out.append(begin, nul);
-                pos_ += static_cast<std::size_t>(nul - begin) + 1;
-                return true;
+                ++pos_;
+                return TPathRead::Complete;
             }
-            out.append(begin, end_ - pos_);
-            pos_ = end_;
         }
-        return false;
+        return TPathRead::Ended;
     }
 
 private:
@@ -103,7 +105,19 @@ TArchiveTable ReadArchiveTable(IByteSource& source) {
     std::string path;
     for (std::int32_t i = 0; i < table.Count; ++i) {
         path.clear();
-        if (!reader.ReadInt32().Value || !reader.ReadPath(path)) {
+        if (!reader.ReadInt32().Value) {
+            table.Truncated = true;
+            break;
+        }
+        const auto read = reader.ReadPath(path, kMaxStoredPathBytes);
+        if (read == TableReader::TPathRead::TooLong) {
+            // Refused like a bad count: the run stops before any entry.
+            table.Items.clear();
+            table.FormatError = true;
+            table.PathTooLong = true;
+            return table;
+        }
+        if (read == TableReader::TPathRead::Ended) {
             table.Truncated = true;
             break;
         }

@@ -7,6 +7,9 @@
 #include <vector>
 
 inline constexpr std::int32_t kMaxArchiveEntries = 1024;
+// The longest path Windows knows, in characters; a stored path (one byte per character) longer
+// than that names no file, and reading it further would only cost memory.
+inline constexpr std::size_t kMaxStoredPathBytes = 32767;
 
 // One entry of an archive's table.
 struct TFileItem {
@@ -24,7 +27,8 @@ public:
 
 struct TArchiveTable {
     std::vector<TFileItem> Items;
-    bool FormatError = false;  // the count is outside 1..1024
+    bool FormatError = false;  // the count is outside 1..1024, or a stored path is too long
+    bool PathTooLong = false;  // a stored path runs past kMaxStoredPathBytes (FormatError too)
     bool Truncated = false;    // the table ended before its count: the complete entries are kept
     std::int32_t Count = 0;    // the count as stored (0 for an empty source)
 };

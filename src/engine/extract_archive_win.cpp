@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/archive_check.h"
 #include "engine/archive_table.h"
 #include "engine/byte_counts.h"
 #include "engine/file_stream_win.h"
+#include "engine/leftovers_win.h"
 #include "engine/temp_file_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
@@ -18,7 +20,7 @@
 #include "global/shell_folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace {
 
@@ -26,11 +28,37 @@ constexpr std::uint64_t kProcessMessagesIntervalMs = 100;
 
 enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
 
+// The attributes of a target, put back when it is not replaced after all.
+class TAttributesKept {
+public:
+    explicit TAttributesKept(const std::wstring& path) : path_(path), old_(GetFileAttributesW(path.c_str())) {}
+    TAttributesKept(const TAttributesKept&) = delete;
+    TAttributesKept& operator=(const TAttributesKept&) = delete;
+    ~TAttributesKept() {
+        if (changed_) SetFileAttributesW(path_.c_str(), old_ & kSettable);
+    }
+    // Clears read-only, hidden and system where any of them is set; false when there was none.
+    bool Reset() {
+        if (old_ == INVALID_FILE_ATTRIBUTES || !(old_ & kVisible)) return false;
+        changed_ = SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+        return changed_;
+    }
+    void Dismiss() { changed_ = false; }
+
+private:
+    static constexpr DWORD kVisible = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    static constexpr DWORD kSettable = kVisible | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                       FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+    const std::wstring& path_;
+    DWORD old_;
+    bool changed_ = false;
+};
+
 class TExtraction {
 public:
     TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, IExtractHost& host,
                 const TExtractOptions& options)
-        : archivePath_(archivePath), archive_(archive), source_(archive), messages_(messages), host_(host),
+        : archivePath_(archivePath), source_(archive), messages_(messages), host_(host),
           options_(options) {
         pacing_.Clock = options.Clock ? options.Clock : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
@@ -38,6 +66,9 @@ public:
             host_.SetGaugePosition(ScaleForGauge(DoneBytes + copied, TotalBytes));
             host_.ProcessMessages();
         };
+        keepAlive_.Clock = pacing_.Clock;
+        keepAlive_.IntervalMs = kProcessMessagesIntervalMs;
+        keepAlive_.OnTick = [this](std::int64_t) { host_.ProcessMessages(); };
     }
 
     // False when the call ends without the end-of-archive wait.
@@ -79,15 +110,21 @@ private:
         }
         const std::string target = folder + "\\" + stored.Name;
 
-        // The length is read before the old file is touched, so a bad offset loses nothing.
-        const std::optional<std::int32_t> length = ReadDataLength(item.Offset);
-        if (!length || !HoldsBlock(item.Offset, *length)) {
+        // The length is read before the old file is touched, so a bad offset loses nothing. A
+        // block that the archive does not hold whole is a read failure before the target is asked
+        // about: otherwise a target that cannot be written, skipped by the user, would hide the
+        // damage and count a length the archive never had. The run has checked every block
+        // before the first write; this catches an archive that changed since.
+        const TBlockCheck block = CheckBlock(source_, item.Offset, source_.Size());
+        if (block.Problem != TBlockProblem::None) {
             Fail(texts::ArchiveEntryReadError(archivePath_, target));
             return false;
         }
+        const std::int32_t length = block.Length;
         if (buffer_.empty()) buffer_.resize(options_.BufferSize);
 
-        switch (WriteEntry(folder, stored.Name, target, item.Offset, *length)) {
+        leftovers_.ScanOnce(folder);
+        switch (WriteEntry(folder, stored.Name, target, item.Offset, length)) {
             case TWriteOutcome::ReadFailed:
                 Fail(texts::ArchiveEntryReadError(archivePath_, target));
                 return false;
@@ -95,34 +132,16 @@ private:
                 Fail(texts::FileWriteError(target));
                 return false;
             case TWriteOutcome::Written:
-            case TWriteOutcome::Skipped:  // a skipped entry counts as done
+                leftovers_.RemoveFor(folder, stored.Name);
+                break;
+            case TWriteOutcome::Skipped:  // counts as done, but the update is then incomplete
+                messages_.Skipped = true;
                 break;
         }
-        DoneBytes += *length;
+        DoneBytes += length;
         host_.SetGaugePosition(ScaleForGauge(DoneBytes, TotalBytes));
         host_.ProcessMessages();
         return true;
-    }
-
-    std::optional<std::int32_t> ReadDataLength(std::int32_t offset) {
-        unsigned char bytes[4];
-        if (!source_.Seek(offset) || source_.Read(bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
-        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                                      static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                                      static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                                      static_cast<std::uint32_t>(bytes[3]) << 24);
-        if (length < 0) return std::nullopt;
-        return length;
-    }
-
-    // A block that the archive does not hold whole is a read failure before the target is asked
-    // about: otherwise a target that cannot be written, skipped by the user, would hide the
-    // damage and count a length the archive never had. An archive that shrinks afterwards is
-    // still caught by the copy.
-    bool HoldsBlock(std::int32_t offset, std::int32_t length) const {
-        LARGE_INTEGER size;
-        if (!GetFileSizeEx(archive_, &size)) return true;
-        return size.QuadPart - 4 - offset >= length;
     }
 
     // The data goes into a temporary file beside the target first; the target is replaced only
@@ -130,7 +149,7 @@ private:
     // that fails (a full disk): Retry tries again, Abort ends the call, any other answer skips.
     TWriteOutcome WriteEntry(const std::string& folder, const std::string& name, const std::string& target,
                              std::int32_t offset, std::int32_t length) {
-        const std::wstring wideTarget = Widen(target);
+        const std::wstring wideTarget = WidePath(target);
         std::optional<TTempFile> temp;
         bool complete = false;
         for (;;) {
@@ -147,7 +166,7 @@ private:
                     }
                 }
             }
-            if (complete && Commit(*temp, target, wideTarget, length)) return TWriteOutcome::Written;
+            if (complete && Commit(*temp, folder, name, target, wideTarget, length)) return TWriteOutcome::Written;
             const int answer = host_.AskUser(texts::FileWriteError(target), mbAbort | mbRetry | mbIgnore);
             if (answer == mrAbort) return TWriteOutcome::Aborted;
             if (answer != mrRetry) return TWriteOutcome::Skipped;
@@ -155,34 +174,62 @@ private:
     }
 
     // Replaces the target by the complete temporary file. A target that another program holds
-    // open with write sharing cannot be replaced: it is then written over in place and cut to
-    // the entry's length. The bytes beyond its old end go first, so that a disk that fills up
-    // there is undone by cutting the file back to its old length; writing over the old bytes
-    // needs no more room.
-    bool Commit(TTempFile& temp, const std::string& target, const std::wstring& wideTarget, std::int32_t length) {
+    // open with write sharing cannot be replaced: it is then written over in place.
+    bool Commit(TTempFile& temp, const std::string& folder, const std::string& name, const std::string& target,
+                const std::wstring& wideTarget, std::int32_t length) {
         // Most targets are new or plain files: the move is tried first, and only a refused one
-        // pays for the existence test and the reset of a read-only, hidden or system target.
+        // pays for the existence test and the attributes.
         if (temp.ReplaceTarget(wideTarget)) return true;
         if (!FileExistsQuiet(target)) return false;
-        SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (temp.ReplaceTarget(wideTarget)) return true;
-        if (!FileExistsQuiet(target)) return false;
-        UniqueHandle file(CreateFileW(wideTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER oldSize;
-        if (!file || !temp.ReopenForReading() || !GetFileSizeEx(file.Get(), &oldSize)) return false;
-        const std::int64_t kept = std::min<std::int64_t>(oldSize.QuadPart, length);
-        TFileByteSource from(temp.Handle());
-        const auto to = MakeSink(file.Get());
-        if (length > kept && !(SeekTo(file.Get(), kept) && from.Seek(kept) &&
-                               CopyStream(from, *to, length - kept, buffer_, pacing_) == TCopyResult::Done)) {
-            if (SeekTo(file.Get(), kept)) SetEndOfFile(file.Get());
-            return false;
+        // A read-only target can be neither replaced nor written before its attributes are
+        // reset; one that is not replaced after all gets them back.
+        TAttributesKept attributes(wideTarget);
+        if (attributes.Reset() && temp.ReplaceTarget(wideTarget)) {
+            attributes.Dismiss();
+            return true;
         }
-        if (!SeekTo(file.Get(), 0) || !from.Seek(0) ||
-            CopyStream(from, *to, kept, buffer_, pacing_) != TCopyResult::Done)
-            return false;
-        return SeekTo(file.Get(), length) && SetEndOfFile(file.Get()) != 0;
+        if (!FileExistsQuiet(target) || !WriteInPlace(temp, folder, name, wideTarget, length)) return false;
+        attributes.Dismiss();
+        return true;
+    }
+
+    // Writes the complete temporary file over the target and cuts it to the entry's length. The
+    // target's old bytes are copied beside it first, under a temporary name of ours: a failure at
+    // any step puts them back, and a run killed in the middle leaves that copy for the user.
+    bool WriteInPlace(TTempFile& temp, const std::string& folder, const std::string& name,
+                      const std::wstring& wideTarget, std::int32_t length) {
+        UniqueHandle file(CreateFileW(wideTarget.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER oldSize;
+        if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
+        std::optional<TTempFile> copy = TTempFile::CreateBeside(folder, name);
+        if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
+            !FlushFileBuffers(copy->Handle()) || !temp.ReopenForReading())
+            return false;  // the target is untouched; the copy removes itself
+        bool written = false;
+        try {
+            written = CopyFileContents(temp.Handle(), file.Get(), length, keepAlive_) &&
+                      SetEndOfFile(file.Get()) != 0;
+        } catch (...) {
+            PutBack(*copy, file.Get(), oldSize.QuadPart);
+            throw;
+        }
+        if (!written) PutBack(*copy, file.Get(), oldSize.QuadPart);
+        return written;
+    }
+
+    // The old bytes and length back from the copy, which is removed then. Should that fail too,
+    // the copy stays where it is, the one place that still holds them.
+    void PutBack(TTempFile& copy, HANDLE file, std::int64_t oldSize) {
+        if (CopyFileContents(copy.Handle(), file, oldSize, TCopyPacing{}) && SetEndOfFile(file)) return;
+        copy.Keep();
+    }
+
+    // The first `length` bytes of `from` over the start of `to`, leaving `to` positioned after them.
+    bool CopyFileContents(HANDLE from, HANDLE to, std::int64_t length, const TCopyPacing& pacing) {
+        TFileByteSource source(from);
+        const auto sink = MakeSink(to);
+        return source.Seek(0) && SeekTo(to, 0) && CopyStream(source, *sink, length, buffer_, pacing) == TCopyResult::Done;
     }
 
     static bool SeekTo(HANDLE file, std::int64_t position) {
@@ -197,13 +244,15 @@ private:
     }
 
     const std::string& archivePath_;
-    HANDLE archive_;
     TFileByteSource source_;
     TMessages& messages_;
     IExtractHost& host_;
     const TExtractOptions& options_;
     TCopyPacing pacing_;
+    // The copies around an in-place write keep the window responsive without moving the gauge.
+    TCopyPacing keepAlive_;
     std::vector<char> buffer_;
+    TLeftovers leftovers_;
 };
 
 }  // namespace
@@ -211,8 +260,7 @@ private:
 void ExtractArchive(const std::string& archivePath, TMessages& messages, IExtractHost& host,
                     const TExtractOptions& options) {
     try {
-        UniqueHandle archive(CreateFileW(Widen(archivePath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const UniqueHandle archive = OpenArchiveFile(archivePath);
         if (!archive) {
             if (messages.Error.empty()) messages.Error = texts::ArchiveReadError(archivePath);
             return;

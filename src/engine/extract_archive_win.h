@@ -20,7 +20,9 @@ struct TExtractOptions {
     // Milliseconds; GetTickCount64 when empty. Pending messages are processed inside an entry
     // whenever 100 of them have passed.
     std::function<std::uint64_t()> Clock;
-    // Wraps the writer of each entry's temporary file (a test models a full disk with it).
+    // Wraps every writer an entry makes, in this order: its temporary file; for a target written
+    // over in place, the copy of the old bytes, the write over the target and, after a failure,
+    // the putting back of the old bytes (a test models a full disk or a failing write with it).
     std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
 };
 

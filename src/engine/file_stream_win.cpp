@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "global/long_path_win.h"
+
 namespace {
 
 // ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 }  // namespace
+
+UniqueHandle OpenArchiveFile(const std::string& path) {
+    return UniqueHandle(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 TFileByteSource::TFileByteSource(HANDLE file, std::size_t bufferSize) : file_(file), buffer_(bufferSize) {}
 
@@ -26,7 +33,7 @@ std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
 std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
     auto* out = static_cast<char*>(buffer);
     std::size_t delivered = std::min(size, end_ - begin_);
-    std::memcpy(out, buffer_.data() + begin_, delivered);
+    if (delivered > 0) std::memcpy(out, buffer_.data() + begin_, delivered);
     begin_ += delivered;
     if (delivered == size) return delivered;
     // Right after a seek nothing says the next field follows (a data length read before its
@@ -50,6 +57,12 @@ bool TFileByteSource::Seek(std::int64_t position) {
     LARGE_INTEGER to;
     to.QuadPart = position;
     return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::optional<std::int64_t> TFileByteSource::Size() {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_, &size)) return std::nullopt;
+    return size.QuadPart;
 }
 
 bool TFileByteSink::Write(const void* data, std::size_t size) {

@@ -5,20 +5,27 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "engine/archive_check.h"
 #include "engine/copy_stream.h"
+#include "global/handles_win.h"
+
+// Opens an update archive for reading, as every reader of it does; an empty handle when it cannot.
+UniqueHandle OpenArchiveFile(const std::string& path);
 
 // Small reads that follow one another (the entry table's fields) are served from a buffer; large
-// ones, and the first one after a seek, go straight to the file. A failed ReadFile counts as the
-// end of the file.
-class TFileByteSource final : public IByteSource {
+// ones, and the first one after a seek (a data length read before its block is copied), go
+// straight to the file. A buffer size of 0 sends every read to the file. A failed ReadFile counts
+// as the end of the file.
+class TFileByteSource final : public ISeekableByteSource {
 public:
     explicit TFileByteSource(HANDLE file, std::size_t bufferSize = 64 * 1024);
     std::size_t Read(void* buffer, std::size_t size) override;
-    // From the start of the file; a position beyond the end is accepted and reads nothing there.
-    // False for a negative position or a failed seek.
-    bool Seek(std::int64_t position);
+    bool Seek(std::int64_t position) override;
+    std::optional<std::int64_t> Size() override;
 
 private:
     std::size_t ReadFromFile(char* buffer, std::size_t size);

@@ -1,34 +1,31 @@
 #include "engine/temp_file_win.h"
 
 #include <atomic>
-#include <cwchar>
 #include <utility>
 
-#include "global/wide_win.h"
+#include "engine/temp_names.h"
+#include "global/long_path_win.h"
 
 namespace {
 
-std::wstring Suffix(unsigned attempt) {
+std::uint32_t Suffix(unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     const unsigned long long mix =
         (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
         (static_cast<unsigned long long>(counter++) << 16) ^ attempt;
-    wchar_t text[24];
-    std::swprintf(text, sizeof text / sizeof text[0], L"%08llx", mix & 0xFFFFFFFFull);
-    return text;
+    return static_cast<std::uint32_t>(mix & 0xFFFFFFFFull);
 }
 
 }  // namespace
 
 std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, const std::string& name) {
-    const std::wstring wideFolder = Widen(folder);
     // A target's name near the file system's limit of 255 characters leaves no room for the
-    // additions: the short form without the name is tried when the full one is refused.
-    for (const std::wstring& stem : {wideFolder + L"\\~" + Widen(name) + L".", wideFolder + L"\\~"}) {
+    // additions: the short form is tried when the full one is refused.
+    for (const auto form : {&TempNameFor, &ShortTempNameFor}) {
         // A name already taken (another run, a left-over) is passed over; any other refusal ends
         // the form.
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
-            std::wstring path = stem + Suffix(attempt) + L".tmp";
+            std::wstring path = WidePath(folder + "\\" + form(name, Suffix(attempt)));
             UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));
@@ -69,6 +66,11 @@ bool TTempFile::ReplaceTarget(const std::wstring& target) {
     if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
     committed_ = true;
     return true;
+}
+
+void TTempFile::Keep() noexcept {
+    handle_.Reset();
+    committed_ = true;
 }
 
 bool TTempFile::ReopenForReading() {

@@ -11,9 +11,10 @@
 
 class TTempFile {
 public:
-    // Creates "~<name>.<suffix>.tmp" with normal attributes (the replaced target gets them), open
-    // for reading and writing, in `folder`; where that name is refused (too long), "~<suffix>.tmp". Nothing when the folder does not let
-    // either be created (GetLastError tells why).
+    // Creates "~<name>.<suffix>.tmp" (temp_names.h) with normal attributes (the replaced target
+    // gets them), open for reading and writing, in `folder`; where that name is refused (too
+    // long), the short form. Nothing when the folder does not let either be created
+    // (GetLastError tells why).
     static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
 
     TTempFile(TTempFile&& other) noexcept;
@@ -29,6 +30,8 @@ public:
     // False when the move is refused, for example while another program holds the target; the
     // file then stays, closed, for another attempt or for copying from (ReopenForReading).
     bool ReplaceTarget(const std::wstring& target);
+    // Closes the file and leaves it where it is: the only place left that holds what it holds.
+    void Keep() noexcept;
     // Opens the closed file again to read it from its start.
     bool ReopenForReading();
 

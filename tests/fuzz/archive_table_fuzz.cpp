@@ -19,7 +19,7 @@ namespace {
 struct Expected {
     std::vector<std::string> RawNames;
     std::vector<std::int32_t> Offsets;
-    bool FormatError = false, Truncated = false;
+    bool FormatError = false, Truncated = false, PathTooLong = false;
     std::int32_t Count = 0;
 };
 
@@ -44,6 +44,15 @@ Expected ReadPlainly(std::string_view bytes) {
     std::size_t pos = 4;
     for (std::int32_t i = 0; i < e.Count; ++i) {
         const std::size_t nul = pos + 4 <= bytes.size() ? bytes.find('\0', pos + 4) : std::string_view::npos;
+        // A path longer than the limit refuses the table, whether or not its NUL comes later.
+        const std::size_t pathBytes = pos + 4 > bytes.size() ? 0 : (nul == std::string_view::npos ? bytes.size() : nul) - pos - 4;
+        if (pathBytes > kMaxStoredPathBytes) {
+            e = Expected{};
+            e.Count = Int32At(bytes, 0);
+            e.FormatError = true;
+            e.PathTooLong = true;
+            return e;
+        }
         if (nul == std::string_view::npos || nul + 1 + 4 > bytes.size()) {
             e.Truncated = true;
             break;
@@ -62,6 +71,7 @@ void Require(bool condition) {
 void Compare(const TArchiveTable& table, const Expected& e) {
     Require(table.FormatError == e.FormatError);
     Require(table.Truncated == e.Truncated);
+    Require(table.PathTooLong == e.PathTooLong);
     Require(table.Count == e.Count);
     Require(table.Items.size() == e.RawNames.size());
     Require(table.Items.size() <= static_cast<std::size_t>(kMaxArchiveEntries));

@@ -1,13 +1,17 @@
 // Extracts an archive as the installer would, but slowly, and stands still once 64 MiB of it
 // are copied and before 128 MiB are, so that a test can kill it in the middle of an entry larger
-// than that.
-//   slow_extract <archive> <folder that %InstallDir% stands for>
+// than that. With "in-place", it stands still instead once 1 MiB of a held target has been
+// written over in place (the third writer of an entry: its temporary file, the copy of the
+// target's old bytes, then the write over the target).
+//   slow_extract <archive> <folder that %InstallDir% stands for> [in-place]
 // Exit status: 0 the extraction ended without a message, 1 bad arguments or a message, 2 stood
 // still for two minutes without being killed.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 #include "engine/byte_counts.h"
 #include "engine/extract_archive_win.h"
@@ -21,16 +25,35 @@ namespace {
 constexpr std::int64_t kStandStillFrom = std::int64_t{64} << 20;
 constexpr std::int64_t kStandStillUntil = std::int64_t{128} << 20;
 
+constexpr std::int64_t kInPlaceStandStillAfter = std::int64_t{1} << 20;
+constexpr int kOverwriteWriter = 3;
+
+[[noreturn]] void StandStill() {
+    Sleep(120000);
+    ExitProcess(2);
+}
+
+class TStandStillSink final : public IByteSink {
+public:
+    explicit TStandStillSink(std::unique_ptr<IByteSink> inner) : inner_(std::move(inner)) {}
+    bool Write(const void* data, std::size_t size) override {
+        if (written_ >= kInPlaceStandStillAfter) StandStill();
+        written_ += static_cast<std::int64_t>(size);
+        return inner_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<IByteSink> inner_;
+    std::int64_t written_ = 0;
+};
+
 class TSlowHost final : public IExtractHost {
 public:
     void SetFileNameCaption(const std::string&) override {}
     void SetGaugePosition(std::int32_t position) override { position_ = position; }
     void ProcessMessages() override {
         Sleep(5);
-        if (position_ >= kStandStillFrom && position_ < kStandStillUntil) {
-            Sleep(120000);
-            ExitProcess(2);
-        }
+        if (position_ >= kStandStillFrom && position_ < kStandStillUntil) StandStill();
     }
     bool Paused() const override { return false; }
     int AskUser(const std::string&, unsigned) override { return mrAbort; }
@@ -44,9 +67,10 @@ private:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 3) return 1;
+    if (!argv || argc < 3 || argc > 4 || (argc == 4 && std::wstring_view(argv[3]) != L"in-place")) return 1;
     const std::string archive = Narrow(argv[1]);
     InstallDir = Narrow(argv[2]);
+    const bool inPlace = argc == 4;
     LocalFree(argv);
 
     // The gauge counts bytes one to one, so the host sees how far the entry has come.
@@ -55,6 +79,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TExtractOptions options;
     // A tick, and so a slow processing of messages, after every other block.
     options.Clock = [now = std::uint64_t{0}]() mutable { return now += 60; };
+    int made = 0;
+    if (inPlace) {
+        options.BufferSize = 64 << 10;  // so that it stands still inside the target, not after it
+        options.WrapSink = [&made](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+            if (++made == kOverwriteWriter) return std::make_unique<TStandStillSink>(std::move(inner));
+            return inner;
+        };
+    }
     TSlowHost host;
     TMessages messages;
     ExtractArchive(archive, messages, host, options);

@@ -107,7 +107,8 @@ TEST(ReadArchiveTable, DecodesStoredPathsFromWindows1251) {
 }
 
 TEST(ReadArchiveTable, ReadsAPathLongerThanAnyBuffer) {
-    const std::string longName(100000, 'x');
+    // Within the bound on a stored path (archive_check_test), far beyond the reader's buffer.
+    const std::string longName(30000, 'x');
     const std::string archive = Int32Bytes(2) + EntryBytes("%InstallDir%\\" + longName, 7) + EntryBytes("d\\e", 8);
     for (const std::size_t chunk : {std::size_t{1000}, archive.size()}) {
         const TArchiveTable table = Read(archive, chunk);

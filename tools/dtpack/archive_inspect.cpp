@@ -65,7 +65,10 @@ TInspection InspectArchive(const fs::path& archive) {
         problems.push_back("the archive is 2 GiB or larger" + archiveSize +
                            ": the installer counts its size in a signed 32-bit value");
     if (table.FormatError) {
-        if (result.Size < 4)
+        if (table.PathTooLong)
+            problems.push_back("a stored path runs past " + std::to_string(kMaxStoredPathBytes) +
+                               " bytes: the installer refuses the archive");
+        else if (result.Size < 4)
             problems.push_back("the entry count is cut short" + archiveSize + ": the installer refuses the archive");
         else
             problems.push_back("the entry count " + std::to_string(table.Count) + " is outside 1.." +

@@ -1,6 +1,7 @@
 #include "dtpack/stored_path.h"
 
 #include "dtpack/pack_error.h"
+#include "engine/archive_table.h"
 #include "global/cp1251.h"
 #include "global/text.h"
 
@@ -18,6 +19,9 @@ std::string EncodeStoredPath(std::string_view utf8) {
         throw PackError(quoted + " has no folder part: it needs one before its last backslash, "
                                  "as in %InstallDir%\\name.txt");
     if (split.Name.empty()) throw PackError(quoted + " has an empty file name");
+    if (bytes->size() > kMaxStoredPathBytes)
+        throw PackError("a stored path of " + std::to_string(bytes->size()) + " bytes is longer than " +
+                        std::to_string(kMaxStoredPathBytes) + ": the installer refuses the archive");
     return *bytes;
 }
 

@@ -7,7 +7,8 @@
 namespace dtpack {
 
 // The 1251 bytes of a stored path given in UTF-8. Throws PackError for a text that 1251 cannot
-// encode, a path with no folder part (the installer would stop at it) or an empty file name.
+// encode, a path with no folder part (the installer would stop at it), an empty file name or a
+// path longer than the installer reads.
 std::string EncodeStoredPath(std::string_view utf8);
 
 }  // namespace dtpack

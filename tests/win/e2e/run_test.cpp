@@ -167,7 +167,9 @@ TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\c.txt"));
     ClickDialogButton(question, "&Игнор");
 
-    ASSERT_NO_FATAL_FAILURE(ExpectFinish(true));
+    // The run goes on to its end without a box, but a skipped file leaves the update incomplete.
+    ASSERT_NO_FATAL_FAILURE(ExpectFinish(false));
+    EXPECT_EQ(FindDialog(kErrorTitle), nullptr);
     holder.Release();
     EXPECT_EQ(ReadFileText(locked), "old locked");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\c.txt"), "new c");

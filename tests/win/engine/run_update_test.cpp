@@ -151,9 +151,12 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
 }
 
 TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
+    // The second entry's folder would be the file the first one wrote: a failure that only the
+    // extraction meets, after the abort.
     TArchiveBytes bytes;
-    const auto block = static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\b.txt"));
-    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\b.txt", 100000).Block("a");
+    const auto block =
+        static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\a.txt\\b.txt"));
+    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\a.txt\\b.txt", block).Block("a");
     Put(Map(), bytes);
     host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
 

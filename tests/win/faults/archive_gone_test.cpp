@@ -14,6 +14,7 @@
 #include "global/handles_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
+#include "support/file_checks.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -57,7 +58,8 @@ TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
     holder->Release();
     EXPECT_EQ(host.ErrorBoxes,
               (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveReadError(Work())}}));
-    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "new map");
+    // Both archives are read before the first write: nothing of the first one was written either.
+    EXPECT_FALSE(FileExists(install + "\\VelmoraMap\\map.txt"));
     EXPECT_EQ(ReadBytes(WorkTarget()), "old work");
 }
 

@@ -1,0 +1,16 @@
+// The names under which an entry's files wait beside their target: the new contents before they
+// replace it, and the copy of its old bytes while it is written over in place. A run killed in
+// between leaves them; a later run knows them by these names, for exactly that target.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "~<name>.<suffix>.tmp", the suffix as 8 lowercase hex digits.
+std::string TempNameFor(std::string_view name, std::uint32_t suffix);
+// "~<hash>-<suffix>.tmp", for a name too long to carry the additions: the hash (8 lowercase hex
+// digits of the name's FNV-1a) still ties the file to its target.
+std::string ShortTempNameFor(std::string_view name, std::uint32_t suffix);
+// True only for the two forms above for this very name (bytes compared exactly), whatever suffix.
+bool IsTempNameFor(std::string_view candidate, std::string_view name);

@@ -1,0 +1,242 @@
+// A damaged update changes nothing: both archives are read whole before the first file is
+// written, and the first problem is shown as the extraction would show it. A run in which a file
+// was skipped ends incomplete, without a box.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "common/archive_bytes.h"
+#include "engine/archive_table.h"
+#include "engine/run_update_win.h"
+#include "global/globals.h"
+#include "global/handles_win.h"
+#include "global/prompt.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+#include "support/file_checks.h"
+#include "support/held_file.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+// Every file and folder below `folder`, with each file's bytes and attributes.
+void Collect(const std::string& folder, std::map<std::string, std::string>& tree) {
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(Widen(folder + "\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindHandle owner(search);
+    do {
+        const std::string name = Narrow(data.cFileName);
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[path + "\\"] = "";
+            Collect(path, tree);
+        } else {
+            tree[path] = std::to_string(data.dwFileAttributes) + ":" + ReadBytes(path);
+        }
+    } while (FindNextFileW(search, &data));
+}
+
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    Collect(folder, tree);
+    return tree;
+}
+
+const TEntries kMapEntries = {{"%InstallDir%\\map.txt", "new map"},
+                              {"%InstallDir%\\Data\\legend.txt", "new legend"},
+                              {"%InstallDir%\\old.txt", "new old"}};
+const TEntries kWorkEntries = {{"%InstallDir%\\work.txt", "new work"},
+                               {"%InstallDir%\\Sub\\Deeper\\last.txt", "new last"}};
+
+TArchiveBytes Sound(const TEntries& entries) { return SoundArchive(entries); }
+
+// The last entry's data cut short by one byte: an incomplete download.
+TArchiveBytes CutInTheLastBlock(const TEntries& entries) {
+    TArchiveBytes bytes = SoundArchive(entries);
+    return bytes.CutTo(bytes.Size() - 1);
+}
+
+// The last entry's length field replaced by `length`.
+TArchiveBytes LastLengthIs(const TEntries& entries, std::int32_t length) {
+    TArchiveBytes bytes = SoundArchive(entries);
+    bytes.SetInt32At(bytes.Size() - 4 - entries.back().second.size(), length);
+    return bytes;
+}
+
+TArchiveBytes CountZero() {
+    TArchiveBytes bytes;
+    return bytes.Int32(0);
+}
+
+TArchiveBytes PathOfBytes(std::size_t pathBytes) {
+    const std::string path = "%InstallDir%\\" + std::string(pathBytes - 13, 'p');
+    TArchiveBytes bytes;
+    bytes.Int32(1).Entry(path, static_cast<std::int32_t>(4 + EntrySize(path))).Block("p");
+    return bytes;
+}
+
+class DamagedRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryW(Widen(source).c_str(), nullptr);
+        CreateDirectoryW(Widen(install).c_str(), nullptr);
+        CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
+        WriteTestFile(install + "\\VelmoraMap\\old.txt", "the old file");
+        SetAttributes(install + "\\VelmoraMap\\old.txt", FILE_ATTRIBUTE_READONLY);
+        SourceDir = source;
+        host.InstallPath = install + "\\";
+    }
+    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+
+public:  // the cases of the table name their messages with these
+    std::string Map() const { return source + "\\UpdatesMap.dt"; }
+    std::string Work() const { return source + "\\UpdatesWork.dt"; }
+    std::string MapTarget(const std::string& name) const { return install + "\\VelmoraMap\\" + name; }
+    std::string WorkTarget(const std::string& name) const { return install + "\\VelmoraWork\\" + name; }
+
+protected:
+    // Runs the update and expects it stopped with `message` before anything was written.
+    void ExpectStoppedUnchanged(const std::string& message) {
+        const auto before = Tree(install);
+        EXPECT_FALSE(RunUpdate(host));
+        EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", message}}));
+        EXPECT_EQ(Tree(install), before);
+        EXPECT_TRUE(host.Captions.empty());  // no entry was begun
+        EXPECT_TRUE(host.GaugeVisible);
+        EXPECT_EQ(host.GaugePosition, 0);
+        EXPECT_EQ(host.ProcessCalls, 0);
+    }
+
+    TempFolder folder;
+    std::string source = folder / "source";
+    std::string install = folder / "install";
+    TScriptedHost host;
+};
+
+struct TDamageCase {
+    const char* Name;
+    std::function<TArchiveBytes()> MapBytes;   // no map archive when empty
+    std::function<TArchiveBytes()> WorkBytes;  // no work archive when empty
+    std::function<std::string(const DamagedRunTest&)> Message;
+};
+
+class DamagedArchiveTest : public DamagedRunTest, public ::testing::WithParamInterface<TDamageCase> {};
+
+TEST_P(DamagedArchiveTest, StopsTheRunBeforeTheFirstWrite) {
+    const TDamageCase& c = GetParam();
+    if (c.MapBytes) WriteTestFile(Map(), c.MapBytes().Bytes());
+    if (c.WorkBytes) WriteTestFile(Work(), c.WorkBytes().Bytes());
+    ExpectStoppedUnchanged(c.Message(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedArchiveTest,
+    ::testing::Values(
+        TDamageCase{"WorkCutInItsLastBlock", [] { return Sound(kMapEntries); },
+                    [] { return CutInTheLastBlock(kWorkEntries); },
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Work(), t.WorkTarget("Sub\\Deeper\\last.txt")); }},
+        TDamageCase{"MapWithALateNegativeLength", [] { return LastLengthIs(kMapEntries, -1); },
+                    [] { return Sound(kWorkEntries); },
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Map(), t.MapTarget("old.txt")); }},
+        TDamageCase{"MapWithALateLengthPastTheEnd", [] { return LastLengthIs(kMapEntries, 1000); },
+                    [] { return Sound(kWorkEntries); },
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Map(), t.MapTarget("old.txt")); }},
+        TDamageCase{"WorkCutInsideItsTable", [] { return Sound(kMapEntries); },
+                    [] { return Sound(kWorkEntries).CutTo(4 + EntrySize(kWorkEntries[0].first) + 3); },
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Work(), t.WorkTarget("work.txt")); }},
+        TDamageCase{"WorkWithACountOfZero", [] { return Sound(kMapEntries); }, CountZero,
+                    [](auto& t) { return texts::ArchiveFormatError(t.Work()); }},
+        TDamageCase{"WorkWithAPathTooLong", [] { return Sound(kMapEntries); },
+                    [] { return PathOfBytes(kMaxStoredPathBytes + 1); },
+                    [](auto& t) { return texts::ArchiveFormatError(t.Work()); }},
+        TDamageCase{"OnlyWorkAndItIsCut", nullptr, [] { return CutInTheLastBlock(kWorkEntries); },
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Work(), t.WorkTarget("Sub\\Deeper\\last.txt")); }},
+        TDamageCase{"MapDamagedAndWorkDamagedToo", [] { return LastLengthIs(kMapEntries, -1); }, CountZero,
+                    [](auto& t) { return texts::ArchiveEntryReadError(t.Map(), t.MapTarget("old.txt")); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DamagedRunTest, AnArchiveThatCannotBeOpenedStopsTheRunBeforeTheFirstWrite) {
+    WriteTestFile(Map(), Sound(kMapEntries).Bytes());
+    WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    driver::HeldFile holder(Work(), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    ExpectStoppedUnchanged(texts::ArchiveReadError(Work()));
+}
+
+TEST_F(DamagedRunTest, TheLongestPathIsNoDamage) {
+    WriteTestFile(Work(), PathOfBytes(kMaxStoredPathBytes).Bytes());
+    // The table is sound, so the run begins the entry; no file system holds a name that long.
+    RunUpdate(host);
+    EXPECT_EQ(host.Captions.size(), 1u);
+    for (const auto& box : host.ErrorBoxes) EXPECT_NE(box.second, texts::ArchiveFormatError(Work()));
+}
+
+// A path of 40 MiB used to keep the installer busy for minutes; now the table is refused at once.
+TEST_F(DamagedRunTest, AHugePathIsRefusedAtOnce) {
+    {
+        TArchiveBytes head;
+        head.Int32(1).Int32(0).Raw("%InstallDir%\\");
+        const UniqueHandle file(CreateFileW(Widen(Work()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), head.Bytes().data(), static_cast<DWORD>(head.Size()), &written, nullptr));
+        const std::string piece(1 << 20, 'p');
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(WriteFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ExpectStoppedUnchanged(texts::ArchiveFormatError(Work()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(DamagedRunTest, TheMessageNamesTheTargetWithoutCreatingItsFolder) {
+    WriteTestFile(Work(), CutInTheLastBlock(kWorkEntries).Bytes());
+    ExpectStoppedUnchanged(texts::ArchiveEntryReadError(Work(), WorkTarget("Sub\\Deeper\\last.txt")));
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+}
+
+TEST_F(DamagedRunTest, SoundArchivesAreExtractedAsBefore) {
+    WriteTestFile(Map(), Sound(kMapEntries).Bytes());
+    WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    EXPECT_TRUE(RunUpdate(host));
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(ReadBytes(MapTarget("old.txt")), "new old");
+    EXPECT_EQ(ReadBytes(WorkTarget("Sub\\Deeper\\last.txt")), "new last");
+}
+
+class SkippedRunTest : public DamagedRunTest, public ::testing::WithParamInterface<int> {};
+
+// Ignore, and the Cancel of a question closed because the program is ending.
+TEST_P(SkippedRunTest, ASkippedFileMakesTheRunIncompleteWithoutABox) {
+    WriteTestFile(Map(), Sound(kMapEntries).Bytes());
+    WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    SetAttributes(MapTarget("old.txt"), FILE_ATTRIBUTE_NORMAL);
+    driver::HeldFile holder(MapTarget("old.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    host.Answers = {GetParam()};
+
+    EXPECT_FALSE(RunUpdate(host));
+
+    holder.Release();
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(ReadBytes(MapTarget("old.txt")), "the old file");
+    // The run went on to its end, both archives included.
+    EXPECT_EQ(ReadBytes(MapTarget("map.txt")), "new map");
+    EXPECT_EQ(ReadBytes(WorkTarget("Sub\\Deeper\\last.txt")), "new last");
+    EXPECT_EQ(host.GaugePosition, host.GaugeMaximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SkippedRunTest, ::testing::Values(mrIgnore, mrCancel));
+
+}  // namespace

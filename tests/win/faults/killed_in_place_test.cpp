@@ -1,0 +1,84 @@
+// The program killed while it writes over a held target in place: the target's old bytes wait
+// beside it under our temporary name, and the next run that writes the target clears them away.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/archive_bytes.h"
+#include "engine/byte_counts.h"
+#include "engine/extract_archive_win.h"
+#include "global/globals.h"
+#include "global/wide_win.h"
+#include "support/held_file.h"
+#include "support/process.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr std::size_t kSize = 3 << 20;
+constexpr std::size_t kStandStillAfter = 1 << 20;  // as the helper does
+constexpr DWORD kBoundMs = 60000;
+
+std::string Pattern(std::size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
+    return bytes;
+}
+
+TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
+    TempFolder folder;
+    const std::string install = folder / "install";
+    const std::string target = install + "\\held.bin";
+    const std::string archive = folder / "archive.dt";
+    ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
+    const std::string old = Pattern(kSize, 1);
+    const std::string data = Pattern(kSize, 2);
+    WriteTestFile(target, old);
+    WriteTestFile(archive, SoundArchive({{"%InstallDir%\\held.bin", data}}).Bytes());
+
+    {
+        driver::HeldFile holder(target, driver::HeldFile::TSharing::ReadWrite);
+        ASSERT_TRUE(holder.Holding());
+        driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
+                                        "\"" + archive + "\" \"" + install + "\" in-place");
+        // Until the first MiB of the target is new: the write over it stands still there.
+        bool begun = false;
+        const ULONGLONG start = GetTickCount64();
+        while (!begun && GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
+            begun = ReadBytes(target).compare(0, kStandStillAfter, data, 0, kStandStillAfter) == 0;
+            if (!begun) Sleep(20);
+        }
+        ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
+        ASSERT_TRUE(begun) << "the target was not written in place";
+        extraction.Kill();
+        ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+    }
+
+    // The target is half new, half old; its old bytes lie beside it, whole.
+    const std::string now = ReadBytes(target);
+    ASSERT_EQ(now.size(), kSize);
+    EXPECT_TRUE(now.compare(kStandStillAfter, kSize - kStandStillAfter, old, kStandStillAfter) == 0);
+    const std::vector<std::string> left = TemporaryFilesBelow(folder.Path());
+    ASSERT_EQ(left.size(), 2u) << "the new contents and the copy of the old ones";
+    const auto copies = std::count_if(left.begin(), left.end(), [&](const std::string& path) {
+        return path.starts_with(install + "\\~held.bin.") && ReadBytes(path) == old;
+    });
+    EXPECT_EQ(copies, 1) << "no copy of the old bytes beside the target";
+
+    // A later run writes the target, and what the killed one left for it goes.
+    InstallDir = install;
+    TotalBytes = 0;
+    DoneBytes = 0;
+    TScriptedHost host;
+    TMessages messages;
+    ExtractArchive(archive, messages, host);
+    EXPECT_EQ(messages.Error, "");
+    EXPECT_TRUE(ReadBytes(target) == data);
+    EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
