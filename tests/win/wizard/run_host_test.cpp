@@ -2,6 +2,7 @@
 // handled after every entry, and the progress page is painted at most once per frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,13 +80,19 @@ TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) 
     // A message sent by another program (as WM_NULL from a responsiveness probe) and one posted
     // (a close request) are both handled before the next frame; what is dispatched may open a
     // question, so the label and the gauge are first marked for painting.
-    std::thread sender([&] { SendMessageW(form_->Handle, WM_NULL, 0, 0); });
+    std::atomic<bool> answered = false;
+    std::thread sender([&] {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(form_->Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        answered = true;
+    });
     PostMessageW(form_->Handle, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 200 && !Application.Terminated(); ++i) {
+    for (int i = 0; i < 1000 && !(answered && Application.Terminated()); ++i) {
         host.ProcessMessages();
         Sleep(5);
     }
     sender.join();
+    EXPECT_TRUE(answered);
     EXPECT_TRUE(Application.Terminated());
     EXPECT_EQ(label.Paints, 0);
     EXPECT_TRUE(WaitsForPaint(form_->LabelFileName));
