@@ -11,7 +11,7 @@ build build/native
 echo "== native build with sanitizers"
 build build/sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== fuzz build"
-build build/fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build/fuzz -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== Windows build"
 build build/win "$windows_toolchain"
 echo "build time: $(( $(date +%s) - start )) s"

@@ -26,8 +26,8 @@ fi
 source scripts/prelude.sh
 
 # --- build: the Windows programs optimised; dtpack only packs the workloads ---------------------
-build build/bench/win "$windows_toolchain" -- setup bench_programs >/dev/null
-build build/bench/tools -- dtpack >/dev/null
+build build/bench/win "$windows_toolchain" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF -- setup bench_programs >/dev/null
+build build/bench/tools -DBUILD_TESTING=OFF -- dtpack >/dev/null
 bin=$root/build/bench/win/bin
 dtpack=$root/build/bench/tools/dtpack
 

@@ -1,27 +1,29 @@
 # Native build: tests of the portable core and of dtpack, and the fuzz target.
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
 
-# tests/common holds portable test code the Windows tests share (archive bytes written by hand).
-file(GLOB NATIVE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
-add_executable(native_tests ${NATIVE_TEST_SOURCES})
-project_options(native_tests)
-target_include_directories(native_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(native_tests PRIVATE installer_portable dtpack_lib GTest::gtest GTest::gtest_main)
-target_compile_definitions(native_tests PRIVATE
-    DTPACK_PATH="$<TARGET_FILE:dtpack>"
-    TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-add_dependencies(native_tests dtpack)
-gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
+    # tests/common holds portable test code the Windows tests share (archive bytes written by hand).
+    file(GLOB NATIVE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+    add_executable(native_tests ${NATIVE_TEST_SOURCES})
+    project_options(native_tests)
+    target_include_directories(native_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(native_tests PRIVATE installer_portable dtpack_lib GTest::gtest GTest::gtest_main)
+    target_compile_definitions(native_tests PRIVATE
+        DTPACK_PATH="$<TARGET_FILE:dtpack>"
+        TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    add_dependencies(native_tests dtpack)
+    gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
+endif()
 
 if(FUZZ)
     file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
     foreach(src ${FUZZ_SOURCES})
         get_filename_component(name ${src} NAME_WE)
-        add_executable(${name} ${src} ${PORTABLE_SOURCES})
+        add_executable(${name} ${src})
         project_options(${name})
         target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-        target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-        target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${name} PRIVATE installer_portable)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
 endif()

@@ -1,86 +1,119 @@
-# Windows build with mingw-w64: the installer, its library, and the tests that CTest runs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# Windows build with mingw-w64: the layers of the installer, setup.exe, and the tests that CTest
+# runs under Wine (on a Windows host, directly). The static run-time comes from the toolchain file.
+if(CMAKE_HOST_UNIX)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+endif()
 
-# Every Windows program runs on a fresh Windows with nothing installed: no run-time DLLs.
-add_link_options(-static -static-libgcc -static-libstdc++)
 set(WINDOWS_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-set(WINDOWS_LIBRARIES user32 gdi32 advapi32 shell32 ole32 comctl32)
 
-add_library(installer_core STATIC ${ALL_LIB_SOURCES})
-project_options(installer_core)
-target_compile_definitions(installer_core PUBLIC ${WINDOWS_DEFINITIONS})
-target_link_libraries(installer_core PUBLIC ${WINDOWS_LIBRARIES})
+# The layers, each a library that links only the layers below it:
+#   installer_portable <- installer_win <- installer_engine <- installer_app
+# installer_win holds the Windows files of src/global (the routines), installer_engine those of
+# src/engine, installer_app those of src/app but WinMain.
+#
+# A call from a layer into one above it is an undefined reference. A static library alone would
+# accept it until some program happens not to pull the caller's neighbours in, so each layer's
+# objects are also linked into a DLL with only the layers below it: a DLL leaves no reference open.
+function(add_link_check target)
+    add_library(${target}_link_check SHARED $<TARGET_OBJECTS:${target}>)
+    target_link_libraries(${target}_link_check PRIVATE ${ARGN})
+    target_link_options(${target}_link_check PRIVATE -Wl,--exclude-all-symbols)
+    set_target_properties(${target}_link_check PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_check
+        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_check)
+endfunction()
+
+function(add_layer target folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*_win.cpp)
+    list(FILTER sources EXCLUDE REGEX "/main_win\\.cpp$")
+    add_library(${target} STATIC ${sources})
+    project_options(${target})
+    target_compile_definitions(${target} PUBLIC ${WINDOWS_DEFINITIONS})
+    target_link_libraries(${target} PUBLIC ${ARGN})
+    add_link_check(${target} ${ARGN})
+endfunction()
+
+add_link_check(installer_portable)
+add_layer(installer_win global installer_portable user32 gdi32 advapi32 shell32 ole32)
+add_layer(installer_engine engine installer_win)
+add_layer(installer_app app installer_engine comctl32)
+
+# What the installer, the tests, their helpers and the benchmarks link: every layer.
+add_library(installer_core INTERFACE)
+target_link_libraries(installer_core INTERFACE installer_app)
+
+# One program per source file, named after it, linking every layer; their names go to `out`.
+function(add_programs out)
+    set(targets "")
+    foreach(src ${ARGN})
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(${name} ${src})
+        project_options(${name})
+        target_link_libraries(${name} PRIVATE installer_core)
+        list(APPEND targets ${name})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
 
 file(GLOB SETUP_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/res/*.rc)
 add_executable(setup WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES})
 project_options(setup)
 target_link_libraries(setup PRIVATE installer_core)
+# Two Release builds of one commit give the same setup.exe bytes, so that a signed file can be
+# rebuilt and compared: no link time stamp, no build folder in the code (file names in assertions
+# and exceptions are relative to the tree), and no symbol table in what is shipped.
+target_link_options(setup PRIVATE -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 
-# GoogleTest for Windows, compiled from Debian's googletest sources with the cross compiler.
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(BUILD_TESTING)
+    include(cmake/googletest.cmake)
 
-# Small Windows programs the tests start: a file holder, a window reader, a baseline copier.
-file(GLOB TEST_HELPER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers/*.cpp)
-set(TEST_HELPER_TARGETS "")
-foreach(src ${TEST_HELPER_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src})
-    project_options(${name})
-    target_link_libraries(${name} PRIVATE installer_core)
-    list(APPEND TEST_HELPER_TARGETS ${name})
-endforeach()
+    # Small Windows programs the tests start: a file holder, a window reader, a baseline copier.
+    file(GLOB TEST_HELPER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers/*.cpp)
+    add_programs(TEST_HELPER_TARGETS ${TEST_HELPER_SOURCES})
 
-# Shared code of the Windows tests (fixtures, the window driver), and the portable test code the
-# native tests use too.
-file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
-add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
-project_options(test_support)
-target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(test_support PUBLIC installer_core gtest)
+    # Shared code of the Windows tests (fixtures, the window driver), and the portable test code the
+    # native tests use too.
+    file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+    add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
+    project_options(test_support)
+    target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
 
-# One test program per folder under tests/win, one CTest test each.
-file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
-foreach(dir ${WIN_TEST_DIRS})
-    if(IS_DIRECTORY ${dir})
-        get_filename_component(name ${dir} NAME)
-        file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-        add_executable(win_${name}_tests ${sources})
-        project_options(win_${name}_tests)
-        target_link_libraries(win_${name}_tests PRIVATE test_support gtest gtest_main)
-        add_dependencies(win_${name}_tests setup dtpack ${TEST_HELPER_TARGETS})
-        add_test(NAME win_${name} COMMAND win_${name}_tests)
-        set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
+    # One test program per folder under tests/win, one CTest test each.
+    file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
+    foreach(dir ${WIN_TEST_DIRS})
+        if(IS_DIRECTORY ${dir})
+            get_filename_component(name ${dir} NAME)
+            file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+            add_executable(win_${name}_tests ${sources})
+            project_options(win_${name}_tests)
+            target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
+            add_dependencies(win_${name}_tests setup dtpack ${TEST_HELPER_TARGETS})
+            add_test(NAME win_${name} COMMAND win_${name}_tests)
+            set_tests_properties(win_${name} PROPERTIES TIMEOUT 900)
+        endif()
+    endforeach()
+
+    # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
+    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+
+    # Faults that need a file system mounted for them (a full disk, a read-only drive): the script
+    # mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
+    add_test(NAME win_faults_mounted_drives
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
+    set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
+    add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
+    # The shipped (Release) setup.exe carries no symbol table.
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        add_test(NAME setup_stripped COMMAND bash -c "test -z \"$(x86_64-w64-mingw32-nm \"$1\" 2>/dev/null)\"" _ $<TARGET_FILE:setup>)
     endif()
-endforeach()
-
-# dtpack is defined before this file runs, so the static run-time and the output folder above do
-# not reach it by themselves. It takes its arguments from the wide command line (wmain, -municode),
-# so that Cyrillic ones survive.
-target_link_options(dtpack PRIVATE -static -static-libgcc -static-libstdc++ -municode)
-set_target_properties(dtpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-
-# The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
-add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
-
-# Benchmarks: one Windows program per bench/*.cpp, run by bench/run.sh (never by CTest).
-file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
-set(BENCH_TARGETS "")
-foreach(src ${BENCH_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src})
-    project_options(${name})
-    target_link_libraries(${name} PRIVATE installer_core)
-    list(APPEND BENCH_TARGETS ${name})
-endforeach()
-if(BENCH_TARGETS)
-    add_custom_target(bench_programs DEPENDS ${BENCH_TARGETS})
 endif()
 
-# Faults that need a file system mounted for them (a full disk, a read-only drive): the script
-# mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
-add_test(NAME win_faults_mounted_drives
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh $<TARGET_FILE:win_faults_tests>)
-set_tests_properties(win_faults_mounted_drives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# Benchmarks: one Windows program per bench/*.cpp, run by bench/run.sh (never by CTest).
+if(BUILD_BENCHMARKS)
+    file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+    add_programs(BENCH_TARGETS ${BENCH_SOURCES})
+    add_custom_target(bench_programs DEPENDS ${BENCH_TARGETS})
+endif()

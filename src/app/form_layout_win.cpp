@@ -259,3 +259,10 @@ std::vector<HWND> TFormMain::TabOrder() const {
     for (const auto& entry : order) result.push_back(entry.second);
     return result;
 }
+
+HWND TFormMain::DefaultButton() const {
+    if (pageIndex_ < 0) return nullptr;
+    for (const TControlDef& row : definition_)
+        if (row.Default && row.Parent && *row.Parent == pages_[pageIndex_]) return *row.Handle;
+    return nullptr;
+}

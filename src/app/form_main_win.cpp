@@ -34,13 +34,11 @@ TFormMain::TFormMain() {
     SizeClientArea(dpi);
     ApplyLayout(dpi);
 
-    editProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(EInstallPath, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
-    SetWindowLongPtrW(EInstallPath, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    browseButtonProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(BBrowsePath, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BrowseButtonProc)));
-    SetWindowLongPtrW(BBrowsePath, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Application.SetMessageFilter([this](MSG& message) { return FilterMessage(message); });
+    keyboard_.Attach(Handle, EInstallPath, BBrowsePath,
+                     TFormKeyboardHost{[this] { return TabOrder(); }, [this] { return DefaultButton(); },
+                                       [this](HWND button) { Command(button); }, [this] { BCancelClick(); },
+                                       [this] { close2Click(); }});
+    Application.SetMessageFilter([this](MSG& message) { return keyboard_.FilterMessage(message); });
 
     Installing = false;
     Paused = false;
@@ -64,10 +62,7 @@ void TFormMain::Show() {
     ShowWindow(Handle, SW_SHOW);
     UpdateWindow(Handle);
     SetForegroundWindow(Handle);
-    if (pendingFocus_) {
-        const HWND control = std::exchange(pendingFocus_, nullptr);
-        FocusControl(control);
-    }
+    keyboard_.WindowShown();
 }
 
 void TFormMain::PlaceFirstTime() {
@@ -112,16 +107,6 @@ void TFormMain::ShowPage(int index) {
     UpdateWindow(Handle);
 }
 
-void TFormMain::FocusControl(HWND control) {
-    if (!IsWindowVisible(Handle)) {
-        // A hidden window cannot take the focus: it goes to the control once the window is shown.
-        pendingFocus_ = control;
-        return;
-    }
-    lastFocus_ = control;
-    SetFocus(control);
-}
-
 std::string TFormMain::ControlText(HWND control) const {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -136,8 +121,6 @@ void TFormMain::SetControlText(HWND control, const std::string& text) {
 void TFormMain::SetLabelVisible(HWND label, bool visible) { ShowWindow(label, visible ? SW_SHOWNA : SW_HIDE); }
 
 void TFormMain::Close() { Application.Terminate(); }
-
-bool TFormMain::OwnsWindow(HWND window) const { return window && (window == Handle || IsChild(Handle, window)); }
 
 void TFormMain::Command(HWND control) {
     const TControlDef* row = DefinitionOf(control);
@@ -171,6 +154,7 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT TFormMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; keyboard_.HandleFormMessage(message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_COMMAND:
         if (lParam && HIWORD(wParam) == BN_CLICKED) Command(reinterpret_cast<HWND>(lParam));
@@ -183,25 +167,6 @@ LRESULT TFormMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         // No question and no flag: the window stays until the main loop sees the quit request.
         Close();
-        return 0;
-    case WM_ACTIVATE:
-        // The focus leaves with the window and comes back to the same control, as in a dialog.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(Handle, focus)) lastFocus_ = focus;
-        } else if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_) &&
-                   !HIWORD(wParam)) {
-            SetFocus(lastFocus_);
-        } else {
-            return DefWindowProcW(Handle, message, wParam, lParam);
-        }
-        return 0;
-    case WM_SETFOCUS:
-        if (lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_))
-            SetFocus(lastFocus_);
-        return 0;
-    case kFocusEditMessage:
-        if (GetFocus() == BBrowsePath && IsWindowVisible(EInstallPath)) FocusControl(EInstallPath);
         return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);

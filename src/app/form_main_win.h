@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/form_keyboard_win.h"
 #include "app/gauge_win.h"
 #include "app/gdi_win.h"
 
 class TFormMain;
-
-// Posted when the focus reached the "..." button other than by a click: it goes on to the edit field.
-inline constexpr UINT kFocusEditMessage = WM_APP + 2;
 
 enum class TControlKind { Panel, Notebook, Page, Image, EffectLabel, Label, FixedLabel, Button, SmallButton, Edit, Gauge };
 enum class TFontRole { Normal, Bold, Prompt, Version };
@@ -76,7 +74,8 @@ public:
     // Outside 0..3 or the page shown changes nothing. A focus inside the page container moves to
     // the first control of the new page in tab order.
     void ShowPage(int index);
-    void FocusControl(HWND control);
+    // Into the edit field, the focus selects its whole text.
+    void FocusControl(HWND control) { keyboard_.FocusControl(control); }
     std::string ControlText(HWND control) const;
     void SetControlText(HWND control, const std::string& text);
     void SetLabelVisible(HWND label, bool visible);
@@ -89,8 +88,6 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK BrowseButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     // form_layout_win.cpp
@@ -101,18 +98,12 @@ private:
     HFONT FontFor(TFontRole role) const;
     const TControlDef* DefinitionOf(HWND control) const;
     HWND PageOf(HWND control) const;
-
-    // form_keyboard_win.cpp
-    bool FilterMessage(MSG& message);
-    void MoveFocus(HWND from, bool forward);
-    void PressButton(HWND button);
     HWND DefaultButton() const;
 
     void Command(HWND control);
     LRESULT ControlColor(HDC dc, HWND control);
     void RemoveSystemMenuItems();
     void PlaceFirstTime();
-    bool OwnsWindow(HWND window) const;
 
     std::vector<TControlDef> definition_;
     HWND pages_[4] = {};
@@ -121,15 +112,8 @@ private:
     UniqueFont fonts_[4];
     UniqueBrush white_;
     UniqueBrush face_;
-    HWND lastFocus_ = nullptr;
-    HWND pendingFocus_ = nullptr;
     bool placed_ = false;
-    WNDPROC editProc_ = nullptr;
-    WNDPROC browseButtonProc_ = nullptr;
-    bool editClicked_ = false;
-    bool browseClicking_ = false;
-    bool altF4Seen_ = false;
-    HWND focusBeforeBrowseClick_ = nullptr;
+    TFormKeyboard keyboard_;
 };
 
 extern TFormMain* FormMain;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "global/application_win.h"
+#include "global/gdi_handles_win.h"
 #include "global/message_text.h"
 #include "global/prompt.h"
 #include "global/texts.h"
@@ -59,20 +60,6 @@ struct DialogState {
     }
 };
 
-class FontOwner {
-public:
-    explicit FontOwner(HFONT font) : font_(font) {}
-    FontOwner(const FontOwner&) = delete;
-    FontOwner& operator=(const FontOwner&) = delete;
-    ~FontOwner() {
-        if (font_) DeleteObject(font_);
-    }
-    HFONT Get() const { return font_; }
-
-private:
-    HFONT font_;
-};
-
 class WindowOwner {
 public:
     explicit WindowOwner(HWND window) : window_(window) {}
@@ -84,18 +71,6 @@ public:
 
 private:
     HWND window_;
-};
-
-class ScreenDC {
-public:
-    ScreenDC() : dc_(GetDC(nullptr)) {}
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
 };
 
 wchar_t UpperChar(wchar_t c) {
@@ -112,13 +87,13 @@ wchar_t AccessKeyOf(const std::wstring& caption) {
     return 0;
 }
 
-HFONT CreateMessageFont() {
+UniqueFont CreateMessageFont() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
         RaiseLastError("SystemParametersInfoW SPI_GETNONCLIENTMETRICS");
-    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-    if (!font) RaiseLastError("CreateFontIndirectW");
+    UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+    if (!font.Get()) RaiseLastError("CreateFontIndirectW");
     return font;
 }
 
@@ -280,7 +255,7 @@ int RunConfirmDialog(const std::string& text, unsigned buttons) {
         }
     }
 
-    const FontOwner font(CreateMessageFont());
+    const UniqueFont font = CreateMessageFont();
     const std::wstring message = Widen(WithLineBreaks(text));
     const UINT textFlags = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
 
@@ -289,8 +264,8 @@ int RunConfirmDialog(const std::string& text, unsigned buttons) {
     SIZE textSize{};
     int buttonWidth = 0;
     {
-        ScreenDC dc;
-        const HGDIOBJ old = SelectObject(dc.Get(), font.Get());
+        const WindowDC dc(nullptr);
+        const SelectedObject selected(dc.Get(), font.Get());
         metrics = MeasureFont(dc.Get());
         textSize = MeasureText(dc.Get(), message, GetSystemMetrics(SM_CXSCREEN) / 2, textFlags);
         buttonWidth = metrics.X(50);
@@ -298,7 +273,6 @@ int RunConfirmDialog(const std::string& text, unsigned buttons) {
             const SIZE caption = MeasureText(dc.Get(), button.caption, 0, DT_SINGLELINE);
             buttonWidth = std::max(buttonWidth, static_cast<int>(caption.cx) + metrics.X(16));
         }
-        SelectObject(dc.Get(), old);
     }
     const int marginX = metrics.X(8);
     const int marginY = metrics.Y(8);

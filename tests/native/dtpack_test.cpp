@@ -12,54 +12,9 @@
 #include "common/archive_bytes.h"
 #include "dtpack/archive_inspect.h"
 #include "dtpack/cli.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(dir)) names.push_back(item.path().lexically_relative(dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-struct Outcome {
-    int Status;
-    std::string Out, Err;
-};
-
-class Dtpack : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dtpack_test_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Path(const std::string& name) const { return dir_ / name; }
-    std::string P(const std::string& name) const { return Path(name).string(); }
-
-    Outcome Dt(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        const int status = dtpack::RunDtpack(args, out, err);
-        return {status, out.str(), err.str()};
-    }
-
-    fs::path dir_;
-};
-
-}  // namespace
+#include "dtpack/printable.h"
+#include "dtpack/stored_path.h"
+#include "native/dtpack_fixture.h"
 
 TEST_F(Dtpack, WritesTheSmallestArchiveByteForByte) {
     WriteAll(Path("a.txt"), "abc");
@@ -105,10 +60,7 @@ TEST_F(Dtpack, PacksTreesUnderTheirPrefixInSortedOrder) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     const Outcome list = Dt({"list", P("t.dt")});
     ASSERT_EQ(list.Status, 0) << list.Err;
-    std::vector<std::string> paths;
-    std::istringstream lines(list.Out);
-    for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
-    EXPECT_EQ(paths, (std::vector<std::string>{"%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\a.txt",
+    EXPECT_EQ(StoredPaths(list.Out), (std::vector<std::string>{"%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\a.txt",
                                                "%InstallDir%\\b.txt", "%InstallDir%\\Справка.txt",
                                                "%WinDir%\\readme.txt", "%Fonts%\\demo.fon"}));
     // The Cyrillic name is stored in Windows-1251, not UTF-8.
@@ -225,6 +177,7 @@ TEST_F(Dtpack, WrongArgumentsExitWithTwo) {
         {}, {"pack"}, {"create"}, {"create", P("o.dt"), "--bogus"}, {"create", P("o.dt"), "nofile"},
         {"create", P("o.dt"), "--tree", P("x")}, {"create", P("o.dt"), "--tree", P("x"), "--prefixes", "p"},
         {"create", P("o.dt"), "--prefix", "p"}, {"list"}, {"list", "a.dt", "b.dt"}, {"check", "--all", "a.dt"},
+        {"create", P("o.dt"), "--base", P("x")}, {"create", P("o.dt"), "--tree", P("x"), "--prefix", "p", "--base"},
     };
     for (const auto& args : cases) {
         const Outcome run = Dt(args);
@@ -263,4 +216,125 @@ TEST_F(Dtpack, TheProgramRunsFromTheCommandLine) {
     EXPECT_EQ(ReadAll(Path("out.log")), "%InstallDir%\\Справка.txt\t37\t3\n");
     EXPECT_EQ(shell("check --frobnicate"), 2);
     EXPECT_NE(ReadAll(Path("out.log")).find("unknown option \"--frobnicate\""), std::string::npos);
+}
+
+namespace {
+
+// Stored paths no vendor means, each with every fault it has, in the order they are named.
+struct BadPath {
+    std::string Path;
+    std::vector<std::string> Faults;
+};
+
+const std::vector<BadPath>& BadPaths() {
+    static const std::vector<BadPath> cases = {
+        {"%InstallDir%\\..\\x.txt", {"a folder name \"..\" leads to the folder above"}},
+        {"rel\\x.txt", {"does not begin with %InstallDir%, %WinDir%, %Fonts% or %System32%"}},
+        {"C:\\..\\CON", {"does not begin with", "a folder name \"C:\" holds \":\"", "\"..\" leads to the folder above",
+                         "the file name \"CON\" is a device name"}},
+        {"\\\\server\\share\\x:stream",
+         {"does not begin with", "a folder name is empty", "a folder name is empty", "the file name \"x:stream\" holds \":\""}},
+        {"%InstallDir%\\a/b.txt", {"the file name \"a/b.txt\" holds \"/\""}},
+        {"%InstallDir%x\\a.txt", {"does not begin with"}},
+        {"%installdir%\\a.txt", {"does not begin with"}},
+        {"a.txt", {"has no folder part"}},
+        {"\\a.txt", {"has no folder part", "a folder name is empty"}},
+        {"%InstallDir%\\", {"has an empty file name"}},
+        {"%InstallDir%\\\\a.txt", {"a folder name is empty"}},
+        {"%WinDir%\\.\\a.txt", {"a folder name \".\" names its folder itself"}},
+        {"%Fonts%\\Data.\\a.txt", {"a folder name \"Data.\" ends in a dot"}},
+        {"%System32%\\a.txt ", {"the file name \"a.txt \" ends in a space"}},
+        {"%InstallDir%\\a\x01z.txt", {"holds control character \\x01"}},
+        {"%InstallDir%\\a\x1B[2J.txt", {"holds control character \\x1B"}},
+        {"%InstallDir%\\Tab\tName\\a.txt", {"a folder name \"Tab\\x09Name\" holds control character \\x09"}},
+        {"%InstallDir%\\a<b", {"holds \"<\""}},
+        {"%InstallDir%\\a>b", {"holds \">\""}},
+        {"%InstallDir%\\a\"b", {"holds \"\"\""}},
+        {"%InstallDir%\\a|b", {"holds \"|\""}},
+        {"%InstallDir%\\a?b", {"holds \"?\""}},
+        {"%InstallDir%\\a*b", {"holds \"*\""}},
+        {"%InstallDir%\\nul", {"\"nul\" is a device name"}},
+        {"%InstallDir%\\Con.txt", {"\"Con.txt\" is a device name"}},
+        {"%InstallDir%\\AUX .txt", {"\"AUX .txt\" is a device name"}},
+        {"%InstallDir%\\PRN\\a.txt", {"a folder name \"PRN\" is a device name"}},
+        {"%InstallDir%\\COM1", {"is a device name"}},
+        {"%InstallDir%\\com9.log", {"is a device name"}},
+        {"%InstallDir%\\LPT1.tar.gz", {"is a device name"}},
+        {"%InstallDir%\\lpt9", {"is a device name"}},
+    };
+    return cases;
+}
+
+const std::vector<std::string> kSoundPaths = {
+    "%InstallDir%\\a.txt", "%WinDir%\\velmora.ini", "%Fonts%\\demo.fon", "%System32%\\drivers\\x.sys",
+    "%InstallDir%\\Data\\Sub\\deep.bin", "%InstallDir%\\Справка.txt", "%InstallDir%\\%WinDir%.txt",
+    "%InstallDir%\\.config", "%InstallDir%\\a..b", "%InstallDir%\\CONSOLE.txt", "%InstallDir%\\COM10",
+    "%InstallDir%\\LPT0.txt", "%InstallDir%\\my con.txt", "%InstallDir%\\a b\\c d.txt",
+};
+
+}  // namespace
+
+TEST(StoredPathRules, SoundPathsPassAndEveryFaultIsNamed) {
+    for (const std::string& path : kSoundPaths) {
+        EXPECT_EQ(dtpack::StoredPathProblems(path), std::vector<std::string>{}) << path;
+        EXPECT_NO_THROW(dtpack::EncodeStoredPath(path)) << path;
+    }
+    for (const BadPath& bad : BadPaths()) {
+        const std::vector<std::string> problems = dtpack::StoredPathProblems(bad.Path);
+        ASSERT_EQ(problems.size(), bad.Faults.size()) << bad.Path << ": " << testing::PrintToString(problems);
+        for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_PRED2(Contains, problems[i], bad.Faults[i]) << bad.Path;
+    }
+}
+
+TEST_F(Dtpack, CreateRefusesEveryBadStoredPath) {
+    WriteAll(Path("in/a.txt"), "abc");
+    for (const BadPath& bad : BadPaths()) {
+        const Outcome run = Dt({"create", P("out.dt"), "%InstallDir%\\good.txt=" + P("in/a.txt"), bad.Path + "=" + P("in/a.txt")});
+        EXPECT_EQ(run.Status, 1) << bad.Path;
+        for (const std::string& fault : bad.Faults) EXPECT_PRED2(Contains, run.Err, fault) << bad.Path;
+        EXPECT_PRED2(Contains, run.Err, "No archive was written.");
+        EXPECT_FALSE(fs::exists(Path("out.dt"))) << bad.Path;
+    }
+}
+
+// The installer reads such archives as they are; check names the entry, its path and each fault.
+TEST_F(Dtpack, CheckReportsTheEntryThePathAndEachFault) {
+    for (const BadPath& bad : BadPaths()) {
+        WriteAll(Path("bad.dt"), SoundArchive({{"%InstallDir%\\good.txt", "abc"}, {bad.Path, "xyz"}}).Bytes());
+        const Outcome check = Dt({"check", P("bad.dt")});
+        EXPECT_EQ(check.Status, 1) << bad.Path;
+        std::istringstream lines(check.Out);
+        std::vector<std::string> reported;
+        for (std::string line; std::getline(lines, line);) reported.push_back(line);
+        ASSERT_EQ(reported.size(), bad.Faults.size()) << check.Out;
+        const std::string entry = ": entry 2 \"" + dtpack::Printable(bad.Path) + "\": ";
+        for (std::size_t i = 0; i < reported.size(); ++i) {
+            EXPECT_PRED2(Contains, reported[i], entry) << bad.Path;
+            EXPECT_PRED2(Contains, reported[i], bad.Faults[i]) << bad.Path;
+        }
+    }
+}
+
+TEST_F(Dtpack, ListAndCheckEscapeControlCharacters) {
+    // A name that would clear the screen, one with a C1 control (byte 98 hex decodes to U+0098),
+    // and a DEL: none of them reaches the terminal raw.
+    const std::string clears = "%InstallDir%\\a\x1B[2Jb.txt";
+    WriteAll(Path("ctl.dt"), TArchiveBytes()
+                                 .Int32(3)
+                                 .Entry(clears, 92)
+                                 .Raw(EntryBytes("%InstallDir%\\c\x98.txt", 92))
+                                 .Entry("%InstallDir%\\d\x7F.txt", 92)
+                                 .Block("abc")
+                                 .Bytes());
+    const Outcome list = Dt({"list", P("ctl.dt")});
+    EXPECT_EQ(list.Out, "%InstallDir%\\a\\x1B[2Jb.txt\t92\t3\n%InstallDir%\\c\\u0098.txt\t92\t3\n"
+                        "%InstallDir%\\d\\x7F.txt\t92\t3\n");
+    const Outcome check = Dt({"check", P("ctl.dt")});
+    EXPECT_PRED2(Contains, check.Out, "entry 1 \"%InstallDir%\\a\\x1B[2Jb.txt\": the file name");
+    for (const Outcome& run : {list, check}) {
+        for (const std::string raw : {"\x1B", "\xC2\x98", "\x7F"}) {
+            EXPECT_FALSE(Contains(run.Out, raw));
+            EXPECT_FALSE(Contains(run.Err, raw));
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -145,6 +146,14 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
     }
 }
 
+TopWindow::TopWindow(const std::string& title)
+    : window_(CreateWindowExW(0, L"STATIC", Widen(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    if (!window_) RaiseLastError("CreateWindowExW");
+}
+
+TopWindow::~TopWindow() { DestroyWindow(window_); }
+
 std::vector<Control> ChildControls(HWND parent) {
     std::vector<HWND> windows;
     EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&windows));
@@ -209,9 +218,14 @@ void PressKey(WORD virtualKey) {
     SendInputs(inputs);
 }
 
-void PressKeyWith(WORD modifier, WORD virtualKey) {
-    std::vector<INPUT> inputs{Key(modifier, false), Key(virtualKey, false), Key(virtualKey, true),
-                              Key(modifier, true)};
+void PressKeyWith(WORD modifier, WORD virtualKey) { PressChord({modifier}, virtualKey); }
+
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey) {
+    std::vector<INPUT> inputs;
+    for (const WORD modifier : modifiers) inputs.push_back(Key(modifier, false));
+    inputs.push_back(Key(virtualKey, false));
+    inputs.push_back(Key(virtualKey, true));
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) inputs.push_back(Key(*it, true));
     SendInputs(inputs);
 }
 

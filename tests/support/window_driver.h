@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ HWND WaitForWindow(const std::string& title, DWORD processId = 0, DWORD timeoutM
 // True once the window no longer exists or is hidden.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = 10000);
 
+// A visible top-level window of the test program, a plain STATIC, destroyed with its owner.
+class TopWindow {
+public:
+    explicit TopWindow(const std::string& title);
+    TopWindow(const TopWindow&) = delete;
+    TopWindow& operator=(const TopWindow&) = delete;
+    ~TopWindow();
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
 // The window's descendants in creation (tab) order.
 std::vector<Control> ChildControls(HWND parent);
 // Text read with WM_GETTEXT, as a screen reader reads it.
@@ -40,6 +54,8 @@ bool BringToFront(HWND window, DWORD timeoutMs = 5000);
 // Keystrokes through SendInput: they reach the foreground window as typed keys do.
 void PressKey(WORD virtualKey);
 void PressKeyWith(WORD modifier, WORD virtualKey);  // e.g. VK_MENU + VK_F4, VK_SHIFT + VK_TAB
+// The modifiers pressed in order, the key, then all released: e.g. {VK_SHIFT, VK_MENU} + VK_F4.
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey);
 // Alt held while the letter is typed. A letter outside the keyboard layout (Cyrillic under a Latin
 // layout) is posted as the WM_SYSCHAR that the key would give: Wine garbles it through SendInput.
 void PressAltLetter(wchar_t letter);

@@ -5,9 +5,10 @@
 #include <system_error>
 
 #include "dtpack/pack_error.h"
+#include "dtpack/printable.h"
+#include "dtpack/stored_path.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
 
 namespace dtpack {
 
@@ -29,11 +30,8 @@ std::optional<std::int32_t> ReadLength(std::ifstream& in, std::int32_t offset) {
 
 // What the installer would make of one entry; empty when it extracts it.
 std::string EntryProblem(const TFileItem& item, std::optional<std::int32_t> length, std::uintmax_t size) {
-    const TSplitPath split = SplitFilePath(item.Name);
     const std::string offset = std::to_string(item.Offset);
     const std::string stops = ": the installer stops at this entry";
-    if (split.Folder.empty()) return "the stored path has no folder part" + stops;
-    if (split.Name.empty()) return "the stored path has an empty file name: the installer cannot write it";
     if (item.Offset < 0) return "offset " + offset + " is negative" + stops;
     if (static_cast<std::uintmax_t>(item.Offset) >= size)
         return "offset " + offset + " lies beyond the end of the archive" + stops;
@@ -88,9 +86,10 @@ TInspection InspectArchive(const fs::path& archive) {
     for (std::size_t i = 0; i < table.Items.size(); ++i) {
         const TFileItem& item = table.Items[i];
         result.Lengths.push_back(item.Offset >= 0 ? ReadLength(in, item.Offset) : std::nullopt);
+        const std::string entry = "entry " + std::to_string(i + 1) + " \"" + Printable(item.Name) + "\": ";
+        for (const std::string& problem : StoredPathProblems(item.Name)) problems.push_back(entry + problem);
         const std::string problem = EntryProblem(item, result.Lengths.back(), result.Size);
-        if (!problem.empty())
-            problems.push_back("entry " + std::to_string(i + 1) + " \"" + item.Name + "\": " + problem);
+        if (!problem.empty()) problems.push_back(entry + problem);
     }
     return result;
 }

@@ -99,8 +99,11 @@ void WriteInt32(std::ostream& out, std::uint64_t value) {
 
 }  // namespace
 
-PackSummary CreateArchive(const fs::path& out, const std::vector<PackEntry>& entries) {
+PackSummary CreateArchive(const fs::path& out, const std::vector<PackEntry>& entries, const ProgressOutput& output) {
     const Layout layout = PlanArchive(entries);
+    std::uint64_t dataBytes = 0;
+    for (const Block& block : layout.Blocks) dataBytes += block.Size;
+    Progress progress(output, layout.Blocks.size(), dataBytes);
 
     TempFile temp(out);
     std::ostream& stream = temp.Stream();
@@ -113,7 +116,8 @@ PackSummary CreateArchive(const fs::path& out, const std::vector<PackEntry>& ent
     }
     for (const Block& block : layout.Blocks) {
         WriteInt32(stream, block.Size);
-        CopyFileBytes(block.Source, block.Size, stream);
+        CopyFileBytes(block.Source, block.Size, stream, [&](std::uint64_t bytes) { progress.AddBytes(bytes); });
+        progress.FileDone();
     }
     if (!stream) throw PackError("cannot write " + Quoted(temp.Path()) + " (is the disk full?)");
     temp.Commit();

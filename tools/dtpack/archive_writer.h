@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dtpack/progress.h"
+
 namespace dtpack {
 
 struct PackEntry {
@@ -23,6 +25,7 @@ struct PackSummary {
 // Writes the archive under a temporary name beside `out` and renames it into place when complete;
 // throws PackError, leaving `out` as it was, for anything the installer would not read or any
 // failure to read or write.
-PackSummary CreateArchive(const std::filesystem::path& out, const std::vector<PackEntry>& entries);
+PackSummary CreateArchive(const std::filesystem::path& out, const std::vector<PackEntry>& entries,
+                          const ProgressOutput& progress = {});
 
 }  // namespace dtpack

@@ -6,8 +6,12 @@
 #include "dtpack/archive_inspect.h"
 #include "dtpack/archive_writer.h"
 #include "dtpack/dtpack_texts.h"
+#include "dtpack/pack_error.h"
+#include "dtpack/printable.h"
+#include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
+#include "global/text.h"
 
 namespace dtpack {
 
@@ -30,44 +34,81 @@ bool AsksForHelp(Args args) {
 
 bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
+struct CreateRequest {
+    std::vector<PackEntry> Entries;
+    std::vector<std::string> Warnings;
+};
+
+struct Tree {
+    std::size_t Position;  // where its entries go among the others
+    std::string Dir, Prefix, Base;
+};
+
+// The files of a tree, or with --base only those that changed; the files the base has and the tree
+// no longer has become warnings, since an archive cannot remove a file.
+std::vector<PackEntry> TreeRequest(const Tree& tree, const TreeOptions& options, std::vector<std::string>& warnings) {
+    const auto dir = PathFromUtf8(tree.Dir);
+    std::vector<TreeFile> files = WalkTree(dir, options);
+    if (!tree.Base.empty()) {
+        const auto base = PathFromUtf8(tree.Base);
+        TreeChanges changes = ChangesSince(WalkTree(base, options), files);
+        for (const std::string& gone : changes.Gone)
+            warnings.push_back("\"" + Printable(gone) + "\" is in " + Quoted(base) + " but no longer in " + Quoted(dir) +
+                               ": the update cannot remove it from the installation");
+        files = std::move(changes.Changed);
+    }
+    return TreeEntries(files, tree.Prefix);
+}
+
 // Every argument is judged before any folder is walked, so a typo costs no time.
-std::vector<PackEntry> ParseEntries(Args args) {
-    struct Tree {
-        std::size_t Position;  // where its entries go among the others
-        std::string Dir, Prefix;
-    };
-    std::vector<PackEntry> entries;
+CreateRequest ParseEntries(Args args) {
+    CreateRequest request;
     std::vector<Tree> trees;
+    TreeOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--tree") {
             if (i + 3 >= args.size() || args[i + 2] != "--prefix")
                 throw UsageError("--tree needs a folder and then --prefix PREFIX");
-            trees.push_back(Tree{entries.size(), args[i + 1], args[i + 3]});
+            trees.push_back(Tree{request.Entries.size(), args[i + 1], args[i + 3], ""});
             i += 3;
+            if (i + 1 < args.size() && args[i + 1] == "--base") {
+                if (i + 2 >= args.size()) throw UsageError("--base needs the folder of the earlier release");
+                trees.back().Base = args[i + 2];
+                i += 2;
+            }
+            if (StripTrailingBackslashes(trees.back().Prefix).empty())
+                throw PackError("--prefix of \"" + Printable(trees.back().Dir) + "\" names no folder");
+        } else if (arg == "--follow-links") {
+            options.FollowLinks = true;
         } else if (arg == "--prefix") {
             throw UsageError("--prefix belongs right after --tree DIR");
+        } else if (arg == "--base") {
+            throw UsageError("--base belongs right after --tree DIR --prefix PREFIX");
         } else if (LooksLikeOption(arg)) {
-            throw UsageError("unknown option \"" + arg + "\"");
+            throw UsageError("unknown option \"" + Printable(arg) + "\"");
         } else {
             const auto equals = arg.find('=');
             if (equals == std::string::npos || equals == 0 || equals + 1 == arg.size())
-                throw UsageError("expected STORED_PATH=LOCAL_FILE, got \"" + arg + "\"");
-            entries.push_back(PackEntry{arg.substr(0, equals), PathFromUtf8(arg.substr(equals + 1))});
+                throw UsageError("expected STORED_PATH=LOCAL_FILE, got \"" + Printable(arg) + "\"");
+            request.Entries.push_back(PackEntry{arg.substr(0, equals), PathFromUtf8(arg.substr(equals + 1))});
         }
     }
     // From the last tree back, so that the earlier positions stay valid.
     for (auto tree = trees.rbegin(); tree != trees.rend(); ++tree) {
-        const auto files = CollectTree(PathFromUtf8(tree->Dir), tree->Prefix);
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(tree->Position), files.begin(), files.end());
+        const auto files = TreeRequest(*tree, options, request.Warnings);
+        request.Entries.insert(request.Entries.begin() + static_cast<std::ptrdiff_t>(tree->Position), files.begin(),
+                               files.end());
     }
-    return entries;
+    return request;
 }
 
-int Create(Args args, std::ostream& out) {
+int Create(Args args, std::ostream& out, std::ostream& err, const ProgressOutput& progress) {
     if (args.empty() || LooksLikeOption(args[0])) throw UsageError("the first argument is the archive to create");
     const auto archive = PathFromUtf8(args[0]);
-    const PackSummary summary = CreateArchive(archive, ParseEntries(args.subspan(1)));
+    const CreateRequest request = ParseEntries(args.subspan(1));
+    for (const std::string& warning : request.Warnings) err << "dtpack create: warning: " << warning << "\n";
+    const PackSummary summary = CreateArchive(archive, request.Entries, progress);
     out << Utf8FromPath(archive) << ": " << summary.Entries << " entries, " << summary.Blocks << " data blocks, "
         << summary.Bytes << " bytes\n";
     return 0;
@@ -76,8 +117,8 @@ int Create(Args args, std::ostream& out) {
 std::filesystem::path OneArchive(Args args) {
     if (args.empty()) throw UsageError("name the archive");
     for (const std::string& arg : args)
-        if (LooksLikeOption(arg)) throw UsageError("unknown option \"" + arg + "\"");
-    if (args.size() > 1) throw UsageError("unexpected argument \"" + args[1] + "\"");
+        if (LooksLikeOption(arg)) throw UsageError("unknown option \"" + Printable(arg) + "\"");
+    if (args.size() > 1) throw UsageError("unexpected argument \"" + Printable(args[1]) + "\"");
     return PathFromUtf8(args[0]);
 }
 
@@ -91,7 +132,7 @@ int List(Args args, std::ostream& out, std::ostream& err) {
     const auto& items = inspection.Table.Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& length = inspection.Lengths[i];
-        out << items[i].Name << '\t' << items[i].Offset << '\t' << (length ? std::to_string(*length) : "-") << "\n";
+        out << Printable(items[i].Name) << '\t' << items[i].Offset << '\t' << (length ? std::to_string(*length) : "-") << "\n";
     }
     PrintProblems(archive, inspection, err);
     return inspection.Problems.empty() ? 0 : kFailed;
@@ -111,7 +152,7 @@ int Check(Args args, std::ostream& out) {
 
 }  // namespace
 
-int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostream& err) {
+int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostream& err, const ProgressOutput& progress) {
     if (all.empty()) {
         err << texts::kUsage;
         return kBadArguments;
@@ -131,7 +172,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
     for (const Command& c : commands)
         if (c.Name == command) known = &c;
     if (!known) {
-        err << "dtpack: unknown command \"" << command << "\"\n\n" << texts::kUsage;
+        err << "dtpack: unknown command \"" << Printable(command) << "\"\n\n" << texts::kUsage;
         return kBadArguments;
     }
     if (AsksForHelp(args)) {
@@ -139,7 +180,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         return 0;
     }
     try {
-        if (command == "create") return Create(args, out);
+        if (command == "create") return Create(args, out, err, progress);
         if (command == "list") return List(args, out, err);
         return Check(args, out);
     } catch (const UsageError& e) {

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "dtpack/progress.h"
+
 namespace dtpack {
 
 // Exit status: 0 done, 1 the work failed or the archive is unsound, 2 the arguments are wrong.
 // `args` are UTF-8 and do not include the program's name.
-int RunDtpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `progress` says where a long create shows its progress (nowhere by default).
+int RunDtpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const ProgressOutput& progress = {});
 
 }  // namespace dtpack

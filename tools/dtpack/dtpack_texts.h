@@ -18,31 +18,47 @@ inline constexpr std::string_view kUsage =
     "Run \"dtpack COMMAND --help\" for the details of a command.\n";
 
 inline constexpr std::string_view kCreateUsage =
-    "Usage: dtpack create OUT.dt [STORED_PATH=LOCAL_FILE ...] [--tree DIR --prefix PREFIX ...]\n"
-    "Packs files into the update archive OUT.dt. The archive is written beside OUT.dt under\n"
-    "another name and replaces OUT.dt only when it is complete.\n"
+    "Usage: dtpack create OUT.dt [STORED_PATH=LOCAL_FILE ...]\n"
+    "                     [--tree DIR --prefix PREFIX [--base OLD] ...] [--follow-links]\n"
+    "Packs files into the update archive OUT.dt. The archive is written beside OUT.dt in a new file\n"
+    "of its own and replaces OUT.dt only when it is complete.\n"
     "\n"
     "  STORED_PATH=LOCAL_FILE      store LOCAL_FILE under STORED_PATH (split at the first \"=\")\n"
     "  --tree DIR --prefix PREFIX  store every file under DIR as PREFIX\\sub\\folder\\name,\n"
     "                              in byte order of the stored paths\n"
+    "  --base OLD                  after --tree NEW --prefix PREFIX: store only the files of NEW that\n"
+    "                              OLD (the same tree as last shipped) lacks or that differ from it\n"
+    "                              byte for byte. Files of OLD that NEW no longer has are listed as\n"
+    "                              warnings: an archive cannot remove a file from an installation.\n"
+    "  --follow-links              follow symbolic links (and junctions) under a tree whose target\n"
+    "                              lies inside that tree; without it a tree holding a link is refused\n"
     "\n"
     "Entries keep the order of the arguments. A stored path is a Windows path with backslashes,\n"
-    "given in UTF-8; its folder part may begin with %InstallDir%, %WinDir%, %Fonts% or %System32%,\n"
-    "for example \"%InstallDir%\\Data\\readme.txt\". Refused: a stored path that Windows-1251 cannot\n"
-    "encode, one without a folder part or with an empty file name, no entries or more than 1024,\n"
-    "an archive larger than 2 GiB. Identical contents are stored once.\n";
+    "given in UTF-8, whose folder part begins with %InstallDir%, %WinDir%, %Fonts% or %System32%\n"
+    "followed by a backslash or nothing, for example \"%InstallDir%\\Data\\readme.txt\".\n"
+    "Refused, naming the reason: a stored path that Windows-1251 cannot encode, one whose folder\n"
+    "part does not begin with a macro, an empty, \".\" or \"..\" component, a character Windows does\n"
+    "not allow in a name (<>:\"/|?* and control characters), a component ending in a dot or a\n"
+    "space, a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with an\n"
+    "extension); in a tree, anything that is neither a regular file nor a folder (a link, unless\n"
+    "--follow-links, and a link leading out of the tree even then; a device, a pipe, a socket);\n"
+    "no entries or more than 1024, an archive larger than 2 GiB. Identical contents are stored once.\n"
+    "A create that takes longer than a second shows the files and bytes done on a terminal.\n";
 
 inline constexpr std::string_view kListUsage =
     "Usage: dtpack list A.dt\n"
     "Prints one line per entry of the archive's table: the stored path (UTF-8), the offset of its\n"
     "data block and the data length, separated by tabs (\"-\" where the length cannot be read).\n"
+    "Control characters in names are shown escaped: \\xNN, and \\u00NN for U+0080 to U+009F.\n"
     "What the installer would refuse or stop at goes to the error output; the exit status is then 1.\n";
 
 inline constexpr std::string_view kCheckUsage =
     "Usage: dtpack check A.dt\n"
     "Reads the archive as the installer does and says what it would refuse or stop at, with the\n"
     "reason: an entry count outside 1..1024, a table cut short, an offset that is negative or beyond\n"
-    "the end, a data length that is negative or runs past the end, a stored path without a folder\n"
-    "part. Exit status 0 when the archive is sound, 1 otherwise.\n";
+    "the end, a data length that is negative or runs past the end, and every stored path that\n"
+    "\"dtpack create\" refuses (see \"dtpack create --help\"), one line each with the entry's number,\n"
+    "its path (control characters escaped) and the reason. The installer itself extracts such paths\n"
+    "as they are. Exit status 0 when the archive is sound, 1 otherwise.\n";
 
 }  // namespace dtpack::texts

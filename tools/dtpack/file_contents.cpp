@@ -54,7 +54,8 @@ bool SameContents(const std::filesystem::path& a, const std::filesystem::path& b
     }
 }
 
-void CopyFileBytes(const std::filesystem::path& file, std::uint64_t size, std::ostream& out) {
+void CopyFileBytes(const std::filesystem::path& file, std::uint64_t size, std::ostream& out,
+                   const std::function<void(std::uint64_t)>& copied) {
     std::ifstream in = OpenForReading(file);
     std::vector<char> buffer(kChunk);
     std::uint64_t left = size;
@@ -67,6 +68,7 @@ void CopyFileBytes(const std::filesystem::path& file, std::uint64_t size, std::o
         out.write(buffer.data(), got);
         if (!out) throw PackError("cannot write the archive (is the disk full?)");
         left -= static_cast<std::uint64_t>(got);
+        if (copied) copied(static_cast<std::uint64_t>(got));
     }
     if (in.peek() != std::ifstream::traits_type::eof())
         throw PackError(Quoted(file) + " became longer while it was packed");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 namespace dtpack {
@@ -11,7 +12,8 @@ namespace dtpack {
 std::uint64_t HashFile(const std::filesystem::path& file);
 bool SameContents(const std::filesystem::path& a, const std::filesystem::path& b);
 // Copies exactly `size` bytes of the file; throws PackError when the file is shorter or longer
-// than that (it changed since it was measured) or cannot be read.
-void CopyFileBytes(const std::filesystem::path& file, std::uint64_t size, std::ostream& out);
+// than that (it changed since it was measured) or cannot be read. `copied` hears of every chunk.
+void CopyFileBytes(const std::filesystem::path& file, std::uint64_t size, std::ostream& out,
+                   const std::function<void(std::uint64_t)>& copied = {});
 
 }  // namespace dtpack

@@ -1,27 +1,111 @@
 #include "dtpack/stored_path.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 #include "dtpack/pack_error.h"
+#include "dtpack/printable.h"
 #include "engine/archive_table.h"
 #include "global/cp1251.h"
 #include "global/text.h"
 
 namespace dtpack {
 
+namespace {
+
+constexpr std::array<std::string_view, 4> kMacros = {"%InstallDir%", "%WinDir%", "%Fonts%", "%System32%"};
+
+bool BeginsWithMacro(std::string_view folder) {
+    return std::any_of(kMacros.begin(), kMacros.end(), [&](std::string_view macro) {
+        return folder.starts_with(macro) && (folder.size() == macro.size() || folder[macro.size()] == '\\');
+    });
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Windows opens the device, not a file, for these names in any folder and with any extension
+// ("con.txt" too); trailing blanks before the extension do not help.
+bool IsDeviceName(std::string_view component) {
+    std::string stem = Upper(component.substr(0, component.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+std::string ForbiddenCharacter(std::string_view component) {
+    for (const char c : component) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) return "control character " + Printable(std::string(1, c));
+        if (std::string_view("<>:\"/|?*").find(c) != std::string_view::npos) return std::string("\"") + c + "\"";
+    }
+    return {};
+}
+
+// The fault of one component, or an empty text; `role` says which it is.
+std::string ComponentProblem(std::string_view component, const std::string& role) {
+    if (component.empty()) return role + " is empty";
+    const std::string named = role + " \"" + Printable(component) + "\" ";
+    if (component == ".") return named + "names its folder itself";
+    if (component == "..") return named + "leads to the folder above";
+    if (const std::string bad = ForbiddenCharacter(component); !bad.empty())
+        return named + "holds " + bad + ", which Windows does not allow in a name";
+    if (component.back() == '.' || component.back() == ' ')
+        return named + "ends in " + (component.back() == '.' ? "a dot" : "a space") + ", which Windows drops";
+    if (IsDeviceName(component)) return named + "is a device name of Windows";
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> StoredPathProblems(std::string_view utf8) {
+    std::vector<std::string> problems;
+    const TSplitPath split = SplitFilePath(utf8);
+    if (split.Folder.empty())
+        problems.push_back("the stored path has no folder part: the installer stops at this entry");
+    else if (!BeginsWithMacro(split.Folder))
+        problems.push_back("the folder part does not begin with %InstallDir%, %WinDir%, %Fonts% or %System32%: "
+                           "the installer would write wherever the path leads, a relative one in whatever folder it was "
+                           "started from");
+    // The macro is the first component of a sound path; every other one follows the rules of a name.
+    std::size_t start = BeginsWithMacro(split.Folder) ? utf8.find('\\') + 1 : 0;
+    for (;;) {
+        const std::size_t end = utf8.find('\\', start);
+        const bool isName = end == std::string_view::npos;
+        const std::string_view component = utf8.substr(start, isName ? end : end - start);
+        if (isName && component.empty()) {
+            problems.push_back("the stored path has an empty file name: the installer cannot write it");
+            break;
+        }
+        const std::string problem = ComponentProblem(component, isName ? "the file name" : "a folder name");
+        if (!problem.empty()) problems.push_back(problem);
+        if (isName) break;
+        start = end + 1;
+    }
+    return problems;
+}
+
 std::string EncodeStoredPath(std::string_view utf8) {
-    const std::string quoted = "stored path \"" + std::string(utf8) + "\"";
+    const std::string quoted = "stored path \"" + Printable(utf8) + "\"";
     const auto bytes = Utf8ToCp1251(utf8);
     if (!bytes)
         throw PackError(quoted + " holds a character that Windows-1251 cannot encode, or is not valid UTF-8");
     // A NUL would end the path early and shift the rest of the table.
     if (bytes->find('\0') != std::string::npos) throw PackError(quoted + " holds a NUL character");
-    const TSplitPath split = SplitFilePath(*bytes);
-    if (split.Folder.empty())
-        throw PackError(quoted + " has no folder part: it needs one before its last backslash, "
-                                 "as in %InstallDir%\\name.txt");
-    if (split.Name.empty()) throw PackError(quoted + " has an empty file name");
     if (bytes->size() > kMaxStoredPathBytes)
         throw PackError("a stored path of " + std::to_string(bytes->size()) + " bytes is longer than " +
                         std::to_string(kMaxStoredPathBytes) + ": the installer refuses the archive");
+    const std::vector<std::string> problems = StoredPathProblems(utf8);
+    if (!problems.empty()) {
+        std::string message = quoted + ": " + problems.front();
+        for (std::size_t i = 1; i < problems.size(); ++i) message += "; " + problems[i];
+        throw PackError(message);
+    }
     return *bytes;
 }
 

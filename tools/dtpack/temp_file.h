@@ -1,14 +1,18 @@
 // A file written beside its target under another name, that replaces the target only when complete.
 #pragma once
 
+#include <ext/stdio_filebuf.h>
+
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <ostream>
 
 namespace dtpack {
 
 class TempFile {
 public:
-    // Creates a new, empty file in the target's folder. Throws PackError when it cannot.
+    // Creates a new, empty file in the target's folder under a name nothing has: never an existing
+    // file, never through a link planted under that name. Throws PackError when it cannot.
     explicit TempFile(std::filesystem::path target);
     // Removes the file unless it was committed: a failed run leaves nothing behind.
     ~TempFile();
@@ -23,7 +27,9 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path path_;
-    std::ofstream stream_;
+    // Owns the descriptor of the exclusively created file; closing it closes the file.
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+    std::ostream stream_{nullptr};
     bool committed_ = false;
 };
 

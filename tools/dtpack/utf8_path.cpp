@@ -1,5 +1,7 @@
 #include "dtpack/utf8_path.h"
 
+#include "dtpack/printable.h"
+
 namespace dtpack {
 
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
@@ -11,6 +13,6 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + Utf8FromPath(path) + "\""; }
+std::string Quoted(const std::filesystem::path& path) { return "\"" + Printable(Utf8FromPath(path)) + "\""; }
 
 }  // namespace dtpack

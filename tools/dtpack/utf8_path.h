@@ -10,7 +10,7 @@ namespace dtpack {
 
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
-// A path as the user would write it back, in quotes, for messages.
+// A path as the user would write it back, in quotes and with control characters escaped, for messages.
 std::string Quoted(const std::filesystem::path& path);
 
 }  // namespace dtpack

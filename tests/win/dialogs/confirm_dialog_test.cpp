@@ -279,21 +279,12 @@ TEST_F(ConfirmDialog, LongTextWrapsWithinHalfTheScreen) {
 }
 
 // A window of the program, active when the question is asked.
-class ProgramWindow {
+class ProgramWindow : public driver::TopWindow {
 public:
-    ProgramWindow() {
-        window_ = CreateWindowExW(0, L"STATIC", L"Программа", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        SetForegroundWindow(window_);
-        SetActiveWindow(window_);
+    ProgramWindow() : TopWindow("Программа") {
+        SetForegroundWindow(Get());
+        SetActiveWindow(Get());
     }
-    ProgramWindow(const ProgramWindow&) = delete;
-    ProgramWindow& operator=(const ProgramWindow&) = delete;
-    ~ProgramWindow() { DestroyWindow(window_); }
-    HWND Get() const { return window_; }
-
-private:
-    HWND window_;
 };
 
 TEST_F(ConfirmDialog, OtherWindowsTakeNoInputWhileItIsOpenAndTheOwnerIsActiveAgainAfter) {

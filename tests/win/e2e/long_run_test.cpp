@@ -112,6 +112,29 @@ TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
     EXPECT_TRUE(EndsWithStatus0());
 }
 
+TEST_F(LongRun, ModifiedEscAndAltF4AskNothingAndShiftAltF4ClosesAfterTheRun) {
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    for (const TChord& chord : kModifiedEscAndAltF4) {
+        SCOPED_TRACE(chord.Name);
+        driver::PressChord(chord.Modifiers, chord.Key);
+        Settle();
+        EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << chord.Name << " asked";
+        EXPECT_EQ(ShownPage(), Progress);
+        ASSERT_TRUE(driver::BringToFront(window_));
+    }
+    ASSERT_TRUE(StillInFirstArchive());
+
+    // Not the window's Alt+F4 but the system's close: no question, and the run goes on to its end.
+    const std::string label = FileNameLabel();
+    driver::PressChord({VK_SHIFT, VK_MENU}, VK_F4);
+    const bool runGoesOn = WaitForFileNameLabelChange(label);
+    EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "Shift+Alt+F4 asked";
+    ASSERT_TRUE(runGoesOn) << "the run stands still";
+    EXPECT_TRUE(EndsByItselfWithoutABox(60000));
+    ExpectFirstArchiveComplete();
+    EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";
+}
+
 TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
     ASSERT_NO_FATAL_FAILURE(StartLongRun(/*beforeRun=*/[this] { closeBox_ = driver::CloseBoxPoint(window_); }));
     driver::ClickPoint(closeBox_);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ inline const std::string kErrorTitle = "Ошибка";
 // The pages, told apart by which of their buttons is visible.
 enum TPage { Welcome = 0, Settings = 1, Progress = 2, Finish = 3, NoPage = -1 };
 const char* PageName(int page);
+
+// A key pressed with modifiers held, as sent with driver::PressChord.
+struct TChord {
+    const char* Name;
+    std::initializer_list<WORD> Modifiers;
+    WORD Key;
+};
+// Esc and Alt+F4 with another modifier: no command of the wizard, on any page, also during a run.
+inline const TChord kModifiedEscAndAltF4[] = {
+    {"Shift+Esc", {VK_SHIFT}, VK_ESCAPE},
+    {"Ctrl+Esc", {VK_CONTROL}, VK_ESCAPE},
+    {"Ctrl+Alt+F4", {VK_CONTROL, VK_MENU}, VK_F4},
+};
 
 // Ends the program when a test's time is up, so that a hung run fails the test instead of the suite.
 class TWatchdog {

@@ -1,0 +1,193 @@
+// Trees as they are on disk: links, special files, the archive's temporary file, --base and progress.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dtpack/platform.h"
+#include "dtpack/temp_file.h"
+#include "native/dtpack_fixture.h"
+
+TEST_F(Dtpack, TreesRefuseWhatIsNeitherAFileNorAFolderNamingIt) {
+    struct Case {
+        std::string Name;
+        std::function<void()> Plant;  // puts the offending item at app/odd
+        bool FollowLinks;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"file link", [&] { fs::create_symlink(Path("app/a.txt"), Path("app/odd")); }, false, "is a symbolic link"},
+        {"folder link", [&] { fs::create_directory_symlink(Path("app/sub"), Path("app/odd")); }, false, "is a symbolic link"},
+        {"dangling link", [&] { fs::create_symlink(Path("app/none"), Path("app/odd")); }, true, "leads nowhere"},
+        {"file link out", [&] { fs::create_symlink(Path("outside.txt"), Path("app/odd")); }, true, "outside the tree"},
+        {"folder link out", [&] { fs::create_directory_symlink(dir_, Path("app/odd")); }, true, "outside the tree"},
+        {"relative link out", [&] { fs::create_symlink("../outside.txt", Path("app/odd")); }, true, "outside the tree"},
+        {"loop", [&] { fs::create_directory_symlink(Path("app"), Path("app/odd")); }, true, "holds it"},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(Path("app/odd").c_str(), 0600), 0); }, false, "neither a regular file nor a folder"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        WriteAll(Path("app/a.txt"), "a");
+        WriteAll(Path("app/sub/b.txt"), "b");
+        WriteAll(Path("outside.txt"), "secret");
+        c.Plant();
+        std::vector<std::string> args = {"create", P("out.dt"), "--tree", P("app"), "--prefix", "%InstallDir%"};
+        if (c.FollowLinks) args.push_back("--follow-links");
+        const Outcome run = Dt(args);
+        EXPECT_EQ(run.Status, 1) << c.Name;
+        EXPECT_PRED2(Contains, run.Err, "\"" + P("app/odd") + "\" is ") << c.Name;
+        EXPECT_PRED2(Contains, run.Err, c.Reason) << c.Name;
+        EXPECT_PRED2(Contains, run.Err, "No archive was written.") << c.Name;
+        EXPECT_FALSE(fs::exists(Path("out.dt"))) << c.Name;
+    }
+}
+
+TEST_F(Dtpack, FollowLinksPacksLinksThatStayInsideTheTree) {
+    WriteAll(Path("app/a.txt"), "a");
+    WriteAll(Path("app/sub/b.txt"), "bb");
+    fs::create_symlink("a.txt", Path("app/alias.txt"));
+    fs::create_directory_symlink(Path("app/sub"), Path("app/mirror"));
+    const Outcome run = Dt({"create", P("out.dt"), "--follow-links", "--tree", P("app"), "--prefix", "%InstallDir%"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Outcome list = Dt({"list", P("out.dt")});
+    EXPECT_EQ(StoredPaths(list.Out), (std::vector<std::string>{"%InstallDir%\\a.txt", "%InstallDir%\\alias.txt",
+                                                                "%InstallDir%\\mirror\\b.txt", "%InstallDir%\\sub\\b.txt"}));
+    // The links' contents are their targets' bytes; identical contents are stored once.
+    EXPECT_PRED2(Contains, run.Out, "4 entries, 2 data blocks");
+}
+
+TEST_F(Dtpack, ANewFileIsNeverCreatedOverAnExistingNameOrThroughALink) {
+    WriteAll(Path("victim.txt"), "keep");
+    WriteAll(Path("taken"), "taken");
+    fs::create_symlink(Path("victim.txt"), Path("link"));
+    fs::create_symlink(Path("nowhere"), Path("dangling"));
+    for (const std::string name : {"taken", "link", "dangling"}) EXPECT_FALSE(dtpack::CreateNewFile(Path(name))) << name;
+    EXPECT_EQ(ReadAll(Path("victim.txt")), "keep");
+    EXPECT_EQ(ReadAll(Path("taken")), "taken");
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+    const auto fd = dtpack::CreateNewFile(Path("fresh"));
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(::write(*fd, "x", 1), 1);
+    ::close(*fd);
+    EXPECT_EQ(ReadAll(Path("fresh")), "x");
+}
+
+TEST_F(Dtpack, TheArchiveReplacesALinkUnderItsNameNotTheLinksTarget) {
+    WriteAll(Path("a.txt"), "abc");
+    WriteAll(Path("victim.txt"), "keep");
+    fs::create_symlink(Path("victim.txt"), Path("out.dt"));
+    ASSERT_EQ(Dt({"create", P("out.dt"), "%InstallDir%\\a.txt=" + P("a.txt")}).Status, 0);
+    EXPECT_EQ(ReadAll(Path("victim.txt")), "keep");
+    EXPECT_FALSE(fs::is_symlink(Path("out.dt")));
+    EXPECT_EQ(ReadAll(Path("out.dt")).size(), 38u);
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"a.txt", "out.dt", "victim.txt"}));
+}
+
+TEST_F(Dtpack, TempFileLeavesNothingUnlessCommitted) {
+    {
+        dtpack::TempFile temp(Path("t.dt"));
+        temp.Stream() << "half";
+        EXPECT_EQ(temp.Path().parent_path(), dir_);
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+    dtpack::TempFile temp(Path("t.dt"));
+    temp.Stream() << "whole";
+    temp.Commit();
+    EXPECT_EQ(ReadAll(Path("t.dt")), "whole");
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"t.dt"}));
+}
+
+TEST_F(Dtpack, BaseStoresOnlyWhatChangedAndWarnsOfWhatIsGone) {
+    WriteAll(Path("old/same.txt"), "same");
+    WriteAll(Path("old/changed.txt"), "abcd");
+    WriteAll(Path("old/grown.txt"), "ab");
+    WriteAll(Path("old/gone.txt"), "gone");
+    WriteAll(Path("old/sub/gone.bin"), "gone");
+    WriteAll(Path("new/same.txt"), "same");
+    WriteAll(Path("new/changed.txt"), "abce");  // same size, one byte differs
+    WriteAll(Path("new/grown.txt"), "abc");
+    WriteAll(Path("new/added.txt"), "new");
+    WriteAll(Path("new/sub/added.bin"), "new too");
+    const Outcome run = Dt({"create", P("u.dt"), "--tree", P("new"), "--prefix", "%InstallDir%", "--base", P("old")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(StoredPaths(Dt({"list", P("u.dt")}).Out),
+              (std::vector<std::string>{"%InstallDir%\\added.txt", "%InstallDir%\\changed.txt",
+                                        "%InstallDir%\\grown.txt", "%InstallDir%\\sub\\added.bin"}));
+    const std::string tail = "\" but no longer in \"" + P("new") + "\": the update cannot remove it from the installation\n";
+    EXPECT_EQ(run.Err, "dtpack create: warning: \"gone.txt\" is in \"" + P("old") + tail +
+                           "dtpack create: warning: \"sub\\gone.bin\" is in \"" + P("old") + tail);
+
+    // Nothing changed: nothing to ship, and no archive.
+    const Outcome same = Dt({"create", P("v.dt"), "--tree", P("old"), "--prefix", "%InstallDir%", "--base", P("old")});
+    EXPECT_EQ(same.Status, 1);
+    EXPECT_PRED2(Contains, same.Err, "no entries");
+    EXPECT_FALSE(fs::exists(Path("v.dt")));
+}
+
+// The progress line shows only on a terminal and only once a create has run for a second.
+TEST_F(Dtpack, ProgressShowsOnATerminalAfterASecondOnly) {
+    WriteAll(Path("app/a.bin"), std::string(200000, 'a'));
+    WriteAll(Path("app/b.bin"), std::string(100000, 'b'));
+    struct Case {
+        std::string Name;
+        bool Terminal;
+        std::chrono::milliseconds Step;  // how far the clock moves at each look
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"not a terminal, slow", false, std::chrono::seconds(1), ""},
+        {"terminal, quick", true, std::chrono::milliseconds(0), ""},
+        {"terminal, slow", true, std::chrono::seconds(1), "\r2 of 2 files, 0.2 MiB of 0.2 MiB\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream terminal;
+        auto now = std::chrono::steady_clock::time_point{};
+        dtpack::ProgressOutput progress;
+        progress.Terminal = c.Terminal ? &terminal : nullptr;
+        progress.Now = [&] { return now += c.Step; };
+        const Outcome run = Dt({"create", P("p.dt"), "--tree", P("app"), "--prefix", "%InstallDir%"}, progress);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::string shown = terminal.str();
+        if (c.Shown.empty()) {
+            EXPECT_EQ(shown, "") << c.Name;
+        } else {
+            EXPECT_PRED2(Contains, shown, "\r0 of 2 files, 0.0 MiB of 0.2 MiB") << c.Name;
+            EXPECT_PRED2(Contains, shown, "\r1 of 2 files, 0.1 MiB of 0.2 MiB") << c.Name;
+            EXPECT_TRUE(shown.ends_with(c.Shown)) << c.Name << ": " << testing::PrintToString(shown);
+        }
+        EXPECT_EQ(run.Err, "") << c.Name;
+    }
+}
+
+// Whether the error output is a terminal is asked of the descriptor itself: a pseudo-terminal is
+// one, a file is not.
+TEST(DtpackTerminal, ErrorOutputIsATerminalOnlyOnATerminal) {
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(::grantpt(pty), 0);
+    ASSERT_EQ(::unlockpt(pty), 0);
+    const int terminal = ::open(::ptsname(pty), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    char fileName[] = "/tmp/dtpack_stderr_XXXXXX";
+    const int file = ::mkstemp(fileName);
+    ASSERT_GE(file, 0);
+
+    ::dup2(terminal, STDERR_FILENO);
+    const bool onTerminal = dtpack::ErrorOutputIsTerminal();
+    ::dup2(file, STDERR_FILENO);
+    const bool onFile = dtpack::ErrorOutputIsTerminal();
+    ::dup2(saved, STDERR_FILENO);
+    for (const int fd : {saved, pty, terminal, file}) ::close(fd);
+    ::unlink(fileName);
+    EXPECT_TRUE(onTerminal);
+    EXPECT_FALSE(onFile);
+}

@@ -1,0 +1,27 @@
+// The few things the archive tool needs of the system that the standard library does not say
+// portably: what a name is without following a link, where links lead, a file created only if its
+// name is free, and whether the error output is a terminal.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace dtpack {
+
+enum class TEntryKind { File, Folder, Link, Other };
+
+// What the name itself is; a link (a symbolic link, or a junction on Windows) is not followed.
+// Throws PackError when the name cannot be examined.
+TEntryKind KindOf(const std::filesystem::path& path);
+
+// The path with every link resolved and in the system's one form, or nothing when it leads nowhere.
+std::optional<std::filesystem::path> ResolvedPath(const std::filesystem::path& path);
+
+// A descriptor of a new, empty file opened for writing, or nothing when anything already has the
+// name, a link (dangling or not) included: the file is never opened through a link. Throws
+// PackError for any other failure.
+std::optional<int> CreateNewFile(const std::filesystem::path& path);
+
+bool ErrorOutputIsTerminal();
+
+}  // namespace dtpack

@@ -1,0 +1,91 @@
+#include "dtpack/platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "dtpack/pack_error.h"
+#include "dtpack/utf8_path.h"
+
+namespace dtpack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FindCloser {
+    void operator()(HANDLE find) const { FindClose(find); }
+};
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindCloser>;
+using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+std::string Failure(const std::string& what, const fs::path& path) {
+    return what + " " + Quoted(path) + " (Windows error " + std::to_string(GetLastError()) + ")";
+}
+
+}  // namespace
+
+TEntryKind KindOf(const fs::path& path) {
+    WIN32_FIND_DATAW data{};
+    HANDLE found = FindFirstFileW(path.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) throw PackError(Failure("cannot examine", path));
+    const FindHandle find(found);
+    // Other reparse points (files kept in the cloud, deduplicated files) are plain files to a reader.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
+        return TEntryKind::Link;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TEntryKind::Folder;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return TEntryKind::Other;
+    return TEntryKind::File;
+}
+
+std::optional<fs::path> ResolvedPath(const fs::path& path) {
+    // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows every link; backup semantics open folders.
+    HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    const FileHandle file(opened);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::nullopt;
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return fs::path(buffer);
+        }
+        buffer.resize(length);
+    }
+}
+
+std::optional<int> CreateNewFile(const fs::path& path) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;
+        throw PackError(Failure("cannot create", path));
+    }
+    // The descriptor owns the handle from here on: closing it closes the handle.
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        throw PackError("cannot create " + Quoted(path) + ": no file descriptor is left");
+    }
+    return fd;
+}
+
+bool ErrorOutputIsTerminal() {
+    // _isatty is true for the NUL device too; a console is what shows a line updated in place.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+}  // namespace dtpack
