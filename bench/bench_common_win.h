@@ -91,6 +91,34 @@ inline HWND WaitForWizardWindow(DWORD processId, DWORD timeoutMs, DWORD pollMs =
     }
 }
 
+// The text of a window of the wizard, asked for across processes.
+inline std::string WindowText(HWND window) {
+    // The wizard answers between two parts of its work: a bounded wait.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                             5000, &copied))
+        return {};
+    text.resize(copied);
+    return Narrow(text);
+}
+
+inline BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+// The child control that shows `text` (only a visible one when asked so), or nullptr.
+inline HWND ControlShowing(HWND top, std::string_view text, bool visibleOnly) {
+    std::vector<HWND> children;
+    EnumChildWindows(top, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        if ((!visibleOnly || IsWindowVisible(child)) && WindowText(child) == text) return child;
+    return nullptr;
+}
+
 // The value below which the given share of the samples lies (nearest rank).
 inline double Percentile(std::vector<double> samples, double share) {
     if (samples.empty()) return 0;

@@ -1,11 +1,13 @@
 // Measures how long the wizard's window takes to answer while it works: every 20 ms it sends the
 // window WM_NULL (waiting up to 5 s; a hung window is waited for, not skipped) and records the
 // time to the answer, until the window is gone or the time limit has passed.
-//   responsiveness_probe [--pid ID] [--wait-ms N] [--limit-ms N] [--samples FILE]
+//   responsiveness_probe [--pid ID] [--wait-ms N] [--limit-ms N] [--samples FILE] [--during-run 1]
 //     --pid       only a window of this Windows process id
 //     --wait-ms   how long to wait for the window to appear (default 60000)
 //     --limit-ms  how long to probe at most (default 600000)
 //     --samples   write every sample (milliseconds since the first, answer time) to FILE
+//     --during-run  only while the progress page is shown (its "Прервать" button visible): the
+//                 run, without the start-up and the pages before it
 // Prints: count=<samples> timeouts=<n, counted in with their 5 s> max_ms=<..> p99_ms=<..> median_ms=<..> over_100ms=<n>
 #include <windows.h>
 
@@ -27,6 +29,7 @@ struct Options {
     DWORD waitMs = 60000;
     double limitMs = 600000;
     std::string samplesPath;
+    bool duringRun = false;
 };
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -38,6 +41,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         else if (name == "--wait-ms") options.waitMs = static_cast<DWORD>(std::stoul(value));
         else if (name == "--limit-ms") options.limitMs = std::stod(value);
         else if (name == "--samples") options.samplesPath = value;
+        else if (name == "--during-run") options.duringRun = value != "0";
         else throw std::invalid_argument("unknown option " + name);
     }
     if (args.size() % 2) throw std::invalid_argument("option without a value: " + args.back());
@@ -60,11 +64,27 @@ int main() {
         return 1;
     }
 
+    // The progress page's button, found on its hidden page; its visibility is asked of the Wine
+    // server, not of the wizard's thread.
+    HWND runButton = nullptr;
+    if (options.duringRun) {
+        for (int i = 0; i < 500 && !runButton && IsWindow(window); ++i) {
+            runButton = bench::ControlShowing(window, texts::kButtonAbortRun, false);
+            if (!runButton) Sleep(10);
+        }
+        while (runButton && IsWindow(window) && !IsWindowVisible(runButton)) Sleep(2);
+        if (!runButton) {
+            std::fprintf(stderr, "responsiveness_probe: no progress page\n");
+            return 1;
+        }
+    }
+    const auto probing = [&] { return IsWindow(window) && (!runButton || IsWindowVisible(runButton)); };
+
     std::vector<double> answers;
     std::vector<double> sentAt;
     long timeouts = 0;
     const bench::Stopwatch total;
-    while (IsWindow(window) && total.ElapsedMs() < options.limitMs) {
+    while (probing() && total.ElapsedMs() < options.limitMs) {
         const double sent = total.ElapsedMs();
         DWORD_PTR result = 0;
         const bench::Stopwatch answer;
@@ -72,7 +92,7 @@ int main() {
         const double took = answer.ElapsedMs();
         // A window that went away meanwhile gave no answer; one still there timed out, and its
         // wait counts as an answer time of at least 5 s.
-        if (ok || IsWindow(window)) {
+        if (ok || probing()) {
             answers.push_back(took);
             sentAt.push_back(sent);
             if (!ok) ++timeouts;

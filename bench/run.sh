@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks of the installer, run under Wine in a session of their own:
 #   bench/run.sh [--quick]
-# (a) 4 entries of 256 MiB and (b) 1024 entries of 64 KiB: extraction time against a plain copy of
-#     the same byte ranges (baseline_copy), alternating, medians and their ratio;
+# (a) 4 entries of 256 MiB and (b) 1024 entries of 64 KiB: the engine's extraction time against a
+#     plain copy of the same byte ranges (baseline_copy), alternating, medians and their ratio;
 # (c) one 1 GiB entry: the peak working set of the extraction;
+# end to end through the real setup.exe, driven with keys, from the Enter on "Начать" to the finish
+# label, alternating with baseline_copy writing the same files into the same folder of the same
+# prefix: (A) 4 x 256 MiB, (N) 1024 x 64 KiB new targets, (R) 1024 x 64 KiB replacing existing files;
 # the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
 # setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
 # --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
@@ -54,21 +57,33 @@ say() { echo "$*" | tee -a "$results"; }
 : >"$results"
 say "installer benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), shared machine"
 say "runs per program: $runs$([ "$runs" = 2 ] && echo ' (--quick)'), wine: $(wine --version)"
+say "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- workloads: random contents, since dtpack stores identical contents once -------------------
+install_win='C:\Program Files\Korlund'
+installed="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
+# <first byte> <length> <target> of each entry of workload $1, the targets in the Windows folder $2.
+byte_ranges() {
+    OUT="$2" awk -F'\t' '{name=$1; sub(/^%InstallDir%\\/, "", name); printf "%d\t%d\t%s\\%s\n", $2 + 4, $3, ENVIRON["OUT"], name}' \
+        "$work/$1.entries"
+}
 echo "packing workloads..."
 mkdir -p "$work/a" "$work/b" "$work/c"
 for i in 0 1 2 3; do head -c $((a_mib << 20)) /dev/urandom >"$work/a/part$i.bin"; done
 head -c $((b_files * b_kib << 10)) /dev/urandom | split -b $((b_kib << 10)) -a 4 -d --additional-suffix=.bin - "$work/b/file"
 head -c $((c_mib << 20)) /dev/urandom >"$work/c/big.bin"
+# The files that (R) replaces: the same names as (b)'s, other contents.
+mkdir -p "$work/old-b"
+head -c $((b_files * b_kib << 10)) /dev/urandom | split -b $((b_kib << 10)) -a 4 -d --additional-suffix=.bin - "$work/old-b/file"
 for w in a b c; do
     "$dtpack" create "$work/$w.dt" --tree "$work/$w" --prefix '%InstallDir%' >/dev/null
     "$dtpack" check "$work/$w.dt" >/dev/null
     (cd "$work/$w" && sha256sum -- * | sort -k2) >"$work/$w.sums"
-    # The baseline copies the same byte ranges: each data block after its 4-byte length.
-    "$dtpack" list "$work/$w.dt" |
-        awk -F'\t' '{name=$1; sub(/^%InstallDir%\\/, "", name); printf "%d\t%d\tC:\\bench\\out\\%s\n", $2 + 4, $3, name}' \
-        >"$work/$w.list"
+    # The baseline copies the same byte ranges: each data block after its 4-byte length, into the
+    # folder the engine writes (C:\bench\out) and into the one setup.exe writes.
+    "$dtpack" list "$work/$w.dt" >"$work/$w.entries"
+    byte_ranges "$w" 'C:\bench\out' >"$work/$w.list"
+    byte_ranges "$w" "$install_win\\VelmoraMap" >"$work/$w.setup-list"
     rm -rf "${work:?}/$w"
 done
 say "workloads: (a) 4 x $a_mib MiB, (b) $b_files x $b_kib KiB, (c) 1 x $c_mib MiB, random contents"
@@ -77,66 +92,102 @@ out_linux=$WINEPREFIX/drive_c/bench/out
 mkdir -p "$WINEPREFIX/drive_c/bench"
 # A fresh target folder for each run, and no writeback of the previous run left to compete.
 fresh_target() { rm -rf "$out_linux"; sync; }
+# The files of workload $1 in the folder $2 (Linux path) are those packed.
 verify() {
     local got
-    got=$(cd "$out_linux" && sha256sum -- * | sort -k2)
-    [ "$got" = "$(cat "$work/$1.sums")" ] || { echo "$2 wrote wrong files for ($1)" >&2; exit 1; }
+    got=$(cd "$2" && sha256sum -- $(awk '{print $2}' "$work/$1.sums") | sort -k2)
+    [ "$got" = "$(cat "$work/$1.sums")" ] || { echo "$3 wrote wrong files for ($1)" >&2; exit 1; }
 }
 run_engine() { fresh_target; wrun "$bin/extract_bench.exe" "$(winpath "$work/$1.dt")" 'C:\bench\out'; }
 run_baseline() { fresh_target; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.list")"; }
 
-# Engine and baseline alternate, and which goes first alternates too; an unmeasured first round
+# Program and baseline alternate, and which goes first alternates too; an unmeasured first round
 # checks both outputs and brings the archive into the page cache for both alike.
+#   measure <name> <program command> <baseline command> <workload> <folder written (Linux)>
 measure() {
-    local w=$1 i
-    : >"$work/$w.engine"; : >"$work/$w.baseline"
-    run_engine "$w" >/dev/null; verify "$w" extract_bench
-    run_baseline "$w" >/dev/null; verify "$w" baseline_copy
+    local name=$1 program=$2 baseline=$3 w=$4 folder=$5 i
+    : >"$work/$name.program"; : >"$work/$name.baseline"
+    $program "$w" >/dev/null; verify "$w" "$folder" "$program"
+    $baseline "$w" >/dev/null; verify "$w" "$folder" "$baseline"
     for i in $(seq 1 "$runs"); do
         if [ $((i % 2)) = 1 ]; then
-            run_engine "$w" >>"$work/$w.engine"; run_baseline "$w" >>"$work/$w.baseline"
+            $program "$w" >>"$work/$name.program"; $baseline "$w" >>"$work/$name.baseline"
         else
-            run_baseline "$w" >>"$work/$w.baseline"; run_engine "$w" >>"$work/$w.engine"
+            $baseline "$w" >>"$work/$name.baseline"; $program "$w" >>"$work/$name.program"
         fi
     done
-    fresh_target
 }
 
+#   report_time <name> <label> <target ratio> <time field of the program> <program's name>
 report_time() {
-    local w=$1 label=$2 target=$3 e b ratio verdict
-    e=$(values elapsed_ms <"$work/$w.engine" | median)
-    b=$(values elapsed_ms <"$work/$w.baseline" | median)
+    local name=$1 label=$2 target=$3 key=$4 who=$5 e b ratio verdict
+    e=$(values "$key" <"$work/$name.program" | median)
+    b=$(values elapsed_ms <"$work/$name.baseline" | median)
     ratio=$(awk -v e="$e" -v b="$b" 'BEGIN {printf "%.2f", e / b}')
     verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN {print (r <= t) ? "met" : "MISSED"}')
-    say "($w) $label: engine median $e ms, baseline median $b ms, ratio $ratio (target <= $target: $verdict)"
-    say "    engine runs ms:   $(field_all elapsed_ms <"$work/$w.engine")"
-    say "    baseline runs ms: $(field_all elapsed_ms <"$work/$w.baseline")"
+    say "($name) $label: $who median $e ms, baseline median $b ms, ratio $ratio (target <= $target: $verdict)"
+    say "    $who runs ms: $(field_all "$key" <"$work/$name.program")"
+    say "    baseline runs ms: $(field_all elapsed_ms <"$work/$name.baseline")"
 }
-echo "measuring (a)..."; measure a
-echo "measuring (b)..."; measure b
-echo "measuring (c)..."; measure c
-report_time a "4 x $a_mib MiB" 1.15
-report_time b "$b_files x $b_kib KiB" 1.5
-ws=$(values peak_ws_mib <"$work/c.engine" | max)
+
+echo "measuring (a)..."; measure a run_engine run_baseline a "$out_linux"
+echo "measuring (b)..."; measure b run_engine run_baseline b "$out_linux"
+echo "measuring (c)..."; measure c run_engine run_baseline c "$out_linux"
+fresh_target
+say "the engine alone (extract_bench: ExtractArchive with a host that only processes messages):"
+report_time a "4 x $a_mib MiB" 1.15 elapsed_ms engine
+report_time b "$b_files x $b_kib KiB" 1.5 elapsed_ms engine
+ws=$(values peak_ws_mib <"$work/c.program" | max)
 ws_base=$(values peak_ws_mib <"$work/c.baseline" | max)
 say "(c) 1 x $c_mib MiB: engine peak working set $ws MiB (largest of $runs runs; target <= 32 MiB: $(awk -v w="$ws" 'BEGIN {print (w <= 32) ? "met" : "MISSED"}')), baseline_copy $ws_base MiB"
-say "    engine time ms:   $(field_all elapsed_ms <"$work/c.engine")"
+say "    engine time ms:   $(field_all elapsed_ms <"$work/c.program")"
 say "    baseline time ms: $(field_all elapsed_ms <"$work/c.baseline")"
-rm -f "$work"/a.dt "$work"/b.dt
 
-# What one entry costs apart from its bytes, for explaining (b).
+# --- end to end: the real setup.exe through its window, against the plain copy --------------------
+app=$work/app
+mkdir -p "$app" "$installed"
+cp "$bin/setup.exe" "$app/"
+# The installation that discovery proposes, so that no question is asked before the run.
+touch "$installed/velmoramap.exe"
+
+# The target folder as each run finds it: without the workload's files, or (replace) with the old
+# ones; nothing else of a previous run (a left-over temporary file) and no writeback pending.
+e2e_mode=new
+e2e_prepare() {
+    find "$installed" -mindepth 1 -maxdepth 1 ! -name velmoramap.exe -exec rm -rf {} +
+    [ "$e2e_mode" = replace ] && cp "$work/old-b/"* "$installed/"
+    sync
+}
+# setup.exe beside the workload's archive, driven with keys; prints run_ms, peak_ws_mib, outcome.
+run_setup() {
+    e2e_prepare
+    ln -f "$work/$1.dt" "$app/UpdatesMap.dt"
+    (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
+    local setup=$! status=0
+    wrun "$bin/wizard_keys.exe" run "$install_win" 600000 || status=$?
+    wait "$setup"
+    [ "$status" = 0 ] && [ "$(cat "$work/setup.status")" = 0 ] || { echo "setup.exe run failed ($1)" >&2; exit 1; }
+}
+run_copy() { e2e_prepare; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.setup-list")"; }
+
+echo "measuring end to end (A)..."; measure A run_setup run_copy a "$installed"
+echo "measuring end to end (N)..."; measure N run_setup run_copy b "$installed"
+e2e_mode=replace
+echo "measuring end to end (R)..."; measure R run_setup run_copy b "$installed"
+e2e_mode=new; e2e_prepare
+say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish label; baseline_copy writing the same files into the same folder):"
+report_time A "4 x $a_mib MiB, new targets" 1.15 run_ms setup.exe
+report_time N "$b_files x $b_kib KiB, new targets" 1.5 run_ms setup.exe
+report_time R "$b_files x $b_kib KiB, replacing existing files" 1.5 run_ms setup.exe
+rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt"
+
+# What one entry costs apart from its bytes, for explaining (b), (N) and (R).
 wrun "$bin/entry_costs.exe" 'C:\bench\costs' "$b_files" >"$work/costs.txt"
 say "per-entry steps, microseconds per call ($b_files calls each, one folder):"
 sed 's/^step=\(.*\) us_per_call=\(.*\)$/    \2\t\1/' "$work/costs.txt" | tee -a "$results"
 
-# --- the real setup.exe: responsiveness during a 1 GiB entry, start-up time ---------------------
-app=$work/app
-mkdir -p "$app"
-cp "$bin/setup.exe" "$app/"
+# --- the real setup.exe with a 1 GiB entry: start-up time, responsiveness, memory ----------------
 mv "$work/c.dt" "$app/UpdatesMap.dt"
-installed="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
-mkdir -p "$installed"
-touch "$installed/velmoramap.exe"
 
 echo "measuring start-up..."
 wrun "$bin/startup_time.exe" "$(winpath "$app/setup.exe")" 5 >"$work/startup.txt"
@@ -145,11 +196,10 @@ say "start-up of setup.exe (CreateProcess to its first painted window, under Win
 echo "measuring responsiveness..."
 (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
 setup=$!
-wrun "$bin/responsiveness_probe.exe" --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
+wrun "$bin/responsiveness_probe.exe" --during-run 1 --wait-ms 60000 --limit-ms 600000 --samples "$(winpath "$work/probe-samples.txt")" \
     >"$work/probe.txt" 2>&1 &
 probe=$!
-wrun "$bin/wizard_keys.exe" start 'C:\Program Files\Korlund' | tee "$work/keys.txt"
-wrun "$bin/wizard_keys.exe" finish 600000 | tee -a "$work/keys.txt"
+wrun "$bin/wizard_keys.exe" run "$install_win" 600000 | tee "$work/keys.txt"
 wait "$probe" || true
 wait "$setup"
 size=$(stat -c %s "$installed/big.bin" 2>/dev/null || echo 0)
@@ -157,10 +207,12 @@ size=$(stat -c %s "$installed/big.bin" 2>/dev/null || echo 0)
 probe_line=$(cat "$work/probe.txt")
 longest=$(field max_ms <<<"$probe_line")
 grep -q 'path field proposed' "$work/keys.txt" && say "note: $(grep 'path field proposed' "$work/keys.txt")"
-say "responsiveness of setup.exe extracting 1 x $c_mib MiB: WM_NULL every 20 ms, $probe_line"
-say "    longest answer $longest ms (target < 250 ms: $(awk -v m="$longest" 'BEGIN {print (m < 250) ? "met" : "MISSED"}'))"
+say "responsiveness of setup.exe extracting 1 x $c_mib MiB (while the progress page is shown): WM_NULL every 20 ms, $probe_line"
+say "    longest answer $longest ms (target < 100 ms: $(awk -v m="$longest" 'BEGIN {print (m < 100) ? "met" : "MISSED"}'))"
+say "    that run: $(field run_ms <"$work/keys.txt") ms, setup.exe peak working set $(field peak_ws_mib <"$work/keys.txt") MiB (target <= 32 MiB)"
 cp "$work/probe-samples.txt" "$root/build/bench/probe-samples.txt" 2>/dev/null || true
 rm -f "$installed/big.bin"
 
 say "setup.exe: $(stat -c %s "$bin/setup.exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$bin/setup.exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
+say "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "results written to build/bench/results.txt"

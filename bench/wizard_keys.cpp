@@ -7,8 +7,14 @@
 //                        settings page is gone (the run has begun)
 //   wizard_keys finish [timeout ms]
 //                        waits for the finish page, prints its label, and closes the window
+//   wizard_keys run <installation folder> [timeout ms]
+//                        start and finish in one, timed as a person sees it: from the Enter on
+//                        "Начать" to the finish label shown; prints run_ms=<that time>
+//                        peak_ws_mib=<setup's peak working set> outcome=<ok|bad>
 // Exit status 0 on success, 1 when a step did not happen within its time.
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,37 +22,16 @@
 #include <vector>
 
 #include "bench_common_win.h"
+#include "global/handles_win.h"
 
 namespace {
 
 constexpr DWORD kStepTimeoutMs = 20000;
 
-std::string WindowText(HWND window) {
-    // The wizard answers between two parts of its work: a bounded wait.
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
-                             5000, &copied))
-        return {};
-    text.resize(copied);
-    return Narrow(text);
-}
+using bench::ControlShowing;
+using bench::WindowText;
 
-BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-    return TRUE;
-}
-
-// The visible child control that shows `text`, or nullptr.
-HWND VisibleControl(HWND top, std::string_view text) {
-    std::vector<HWND> children;
-    EnumChildWindows(top, CollectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children)
-        if (IsWindowVisible(child) && WindowText(child) == text) return child;
-    return nullptr;
-}
+HWND VisibleControl(HWND top, std::string_view text) { return ControlShowing(top, text, true); }
 
 HWND Focused(HWND top) {
     GUITHREADINFO info{};
@@ -56,11 +41,11 @@ HWND Focused(HWND top) {
 }
 
 template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs = kStepTimeoutMs) {
+bool WaitFor(Condition condition, DWORD timeoutMs = kStepTimeoutMs, DWORD pollMs = 20) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition()) {
         if (GetTickCount64() >= end) return false;
-        Sleep(20);
+        Sleep(pollMs);
     }
     return true;
 }
@@ -77,13 +62,17 @@ void BringToFront(HWND top) {
     }
 }
 
-void PressEnter(HWND top) {
-    BringToFront(top);
+void SendEnter() {
     INPUT keys[2]{};
     keys[0].type = keys[1].type = INPUT_KEYBOARD;
     keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, keys, sizeof(INPUT));
+}
+
+void PressEnter(HWND top) {
+    BringToFront(top);
+    SendEnter();
 }
 
 // Replaces the field's text by typing, as a person would after selecting it all.
@@ -107,25 +96,68 @@ int Fail(const char* what) {
     return 1;
 }
 
-int StartRun(const std::string& folder) {
+// Welcome -> Settings, with the path field showing `folder`; returns the window, or nullptr.
+HWND OpenSettings(const std::string& folder) {
+    const auto failed = [](const char* what) -> HWND {
+        Fail(what);
+        return nullptr;
+    };
     const HWND top = bench::WaitForWizardWindow(0, 60000);
-    if (!top) return Fail("no wizard window");
+    if (!top) return failed("no wizard window");
     if (!WaitFor([&] { return WindowText(Focused(top)) == texts::kButtonNext; }))
-        return Fail("the focus never came to \"Далее\"");
+        return failed("the focus never came to \"Далее\"");
     PressEnter(top);
-    if (!WaitFor([&] { return IsEdit(Focused(top)); })) return Fail("the settings page did not show its path field");
+    if (!WaitFor([&] { return IsEdit(Focused(top)); })) return failed("the settings page did not show its path field");
     const HWND field = Focused(top);
     const std::string proposed = WindowText(field);
     if (proposed != folder) {
         std::printf("the path field proposed \"%s\": typing \"%s\"\n", proposed.c_str(), folder.c_str());
         TypeOver(top, field, folder);
-        if (!WaitFor([&] { return WindowText(field) == folder; }, 5000)) return Fail("the typed folder did not arrive");
+        if (!WaitFor([&] { return WindowText(field) == folder; }, 5000)) return failed("the typed folder did not arrive");
     }
+    return top;
+}
+
+int StartRun(const std::string& folder) {
+    const HWND top = OpenSettings(folder);
+    if (!top) return 1;
     PressEnter(top);
     if (!WaitFor([&] { return VisibleControl(top, texts::kButtonStart) == nullptr; }))
         return Fail("the run did not begin");
     std::printf("run started\n");
     return 0;
+}
+
+double PeakWorkingSetMiB(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!process || !K32GetProcessMemoryInfo(process.Get(), &counters, sizeof counters)) return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// The clock runs from the Enter on "Начать" to the finish label. The labels are found before the
+// run (on their hidden page) and then only their visibility is polled: that asks the Wine server,
+// not the wizard's thread, so the measurement does not slow the run it measures.
+int TimedRun(const std::string& folder, DWORD timeoutMs) {
+    const HWND top = OpenSettings(folder);
+    if (!top) return 1;
+    const HWND ok = ControlShowing(top, texts::kFinishedOk, false);
+    const HWND bad = ControlShowing(top, texts::kFinishedBad, false);
+    if (!ok || !bad) return Fail("no finish labels");
+    BringToFront(top);
+    const bench::Stopwatch clock;
+    SendEnter();
+    const bool finished = WaitFor([&] { return IsWindowVisible(ok) || IsWindowVisible(bad); }, timeoutMs, 2);
+    const double elapsed = clock.ElapsedMs();
+    if (!finished) return Fail("no finish page");
+    const bool succeeded = IsWindowVisible(ok) != FALSE;
+    std::printf("run_ms=%.1f peak_ws_mib=%.1f outcome=%s\n", elapsed, PeakWorkingSetMiB(top), succeeded ? "ok" : "bad");
+    PostMessageW(top, WM_CLOSE, 0, 0);
+    if (!WaitFor([&] { return !IsWindow(top); })) return Fail("the window did not close");
+    return succeeded ? 0 : 1;
 }
 
 int FinishRun(DWORD timeoutMs) {
@@ -153,6 +185,8 @@ int main() {
     if (args.size() == 2 && args[0] == "start") return StartRun(args[1]);
     if (!args.empty() && args[0] == "finish")
         return FinishRun(args.size() > 1 ? static_cast<DWORD>(std::strtoul(args[1].c_str(), nullptr, 10)) : 600000);
-    std::fprintf(stderr, "usage: wizard_keys start <installation folder> | finish [timeout ms]\n");
+    if (args.size() >= 2 && args[0] == "run")
+        return TimedRun(args[1], args.size() > 2 ? static_cast<DWORD>(std::strtoul(args[2].c_str(), nullptr, 10)) : 600000);
+    std::fprintf(stderr, "usage: wizard_keys start <installation folder> | finish [timeout ms] | run <installation folder> [timeout ms]\n");
     return 2;
 }

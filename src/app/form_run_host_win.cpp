@@ -3,14 +3,73 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 
-// The label is drawn when pending messages are next processed; the gauge draws at once itself.
+namespace {
+
+WNDPROC staticLabelProc = nullptr;
+
+bool labelChanged = false;
+
+// A static control draws a new text at once, inside SetWindowText. During a run the label only
+// takes the text (its window text, and the accessibility event), so that a run of many small
+// entries does not draw thousands of captions that no screen ever shows.
+LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+        labelChanged = true;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return CallWindowProcW(staticLabelProc, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
+    : form_(form), clock_(clock ? std::move(clock) : [] { return static_cast<std::uint64_t>(GetTickCount64()); }) {
+    staticLabelProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PacedLabelProc)));
+    form_.ProgressBar.SetDrawAtOnce(false);
+}
+
+TFormRunHost::~TFormRunHost() {
+    InvalidateChanged();
+    SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticLabelProc));
+    form_.ProgressBar.SetDrawAtOnce(true);
+    RedrawWindow(form_.Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TFormRunHost::InvalidateChanged() {
+    if (labelChanged) {
+        labelChanged = false;
+        InvalidateRect(form_.LabelFileName, nullptr, TRUE);
+    }
+    form_.ProgressBar.InvalidateChanged();
+}
+
 void TFormRunHost::SetFileNameCaption(const std::string& caption) { form_.SetControlText(form_.LabelFileName, caption); }
 void TFormRunHost::SetGaugePosition(std::int32_t position) { form_.ProgressBar.SetPosition(position); }
-void TFormRunHost::ProcessMessages() { Application.ProcessMessages(); }
+
+// Nothing is marked for painting between frames, so that an empty queue stays cheap to look at.
+void TFormRunHost::ProcessMessages() {
+    const std::uint64_t now = clock_();
+    if (!lastFrame_ || now - *lastFrame_ >= kFrameMs) {
+        lastFrame_ = now;
+        InvalidateChanged();
+        Application.ProcessMessages();
+    } else {
+        Application.ProcessMessagesExceptPaint([this] { InvalidateChanged(); });
+    }
+}
+
 bool TFormRunHost::Paused() const { return form_.Paused; }
-int TFormRunHost::AskUser(const std::string& text, unsigned buttons) { return ::AskUser(text, buttons); }
+
+int TFormRunHost::AskUser(const std::string& text, unsigned buttons) {
+    InvalidateChanged();
+    return ::AskUser(text, buttons);
+}
 std::string TFormRunHost::InstallPathText() const { return form_.ControlText(form_.EInstallPath); }
 void TFormRunHost::SetGaugeMaximum(std::int32_t maximum) { form_.ProgressBar.SetMaximum(maximum); }
 void TFormRunHost::ShowGauge() { form_.ProgressBar.Show(); }
 bool TFormRunHost::Aborted() const { return form_.Aborted; }
-void TFormRunHost::ShowError(const std::string& caption, const std::string& text) { ::ShowError(caption, text); }
+void TFormRunHost::ShowError(const std::string& caption, const std::string& text) {
+    InvalidateChanged();
+    ::ShowError(caption, text);
+}

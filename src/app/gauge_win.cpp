@@ -47,9 +47,32 @@ void TGauge::SetFont(HFONT font) {
 
 void TGauge::Changed(const TGaugeState& before) {
     if (before.Maximum == state_.Maximum && before.Position == state_.Position) return;
-    SetWindowTextW(Handle, Widen(GaugeText(state_)).c_str());
+    // Many small entries move the gauge by less than a pixel and a percent each time.
+    const std::string text = GaugeText(state_);
+    const bool textChanged = text != GaugeText(before);
+    if (textChanged) SetWindowTextW(Handle, Widen(text).c_str());
+    RECT client{};
+    GetClientRect(Handle, &client);
+    if (!textChanged && GaugeBarWidth(before, client.right) == GaugeBarWidth(state_, client.right)) return;
+    changed_ = true;
+    if (drawAtOnce_) {
+        InvalidateChanged();
+        UpdateWindow(Handle);
+    }
+}
+
+void TGauge::SetDrawAtOnce(bool atOnce) {
+    drawAtOnce_ = atOnce;
+    if (atOnce && changed_) {
+        InvalidateChanged();
+        UpdateWindow(Handle);
+    }
+}
+
+void TGauge::InvalidateChanged() {
+    if (!changed_) return;
+    changed_ = false;
     InvalidateRect(Handle, nullptr, FALSE);
-    UpdateWindow(Handle);
 }
 
 void TGauge::Paint(HDC dc, const RECT& area) const {

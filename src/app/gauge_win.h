@@ -18,9 +18,15 @@ public:
     void Create(HWND parent, int id);
     HWND Handle = nullptr;
 
-    // Every change is drawn at once, not when pending messages are next processed.
+    // A change is drawn at once, not when pending messages are next processed, unless drawing at
+    // once is off. The window text follows every change at once either way. A change that alters
+    // nothing drawn (the same bar width and percentage) draws nothing.
     void SetMaximum(std::int32_t maximum);
     void SetPosition(std::int32_t position);
+    // Off while a run paints at most at a frame rate: a change is then only remembered, until
+    // InvalidateChanged marks the window for painting. On again, what is remembered is drawn.
+    void SetDrawAtOnce(bool atOnce);
+    void InvalidateChanged();
     void Show();
     void SetFont(HFONT font);
     const TGaugeState& State() const { return state_; }
@@ -32,4 +38,6 @@ private:
 
     TGaugeState state_;
     HFONT font_ = nullptr;
+    bool drawAtOnce_ = true;
+    bool changed_ = false;  // a change not drawn yet, while drawing at once is off
 };

@@ -112,8 +112,7 @@ private:
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.
         const std::string folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
-        ForceDirectories(folder);
-        if (!DirExistsQuiet(folder)) {
+        if (!ForceDirectoriesQuiet(folder)) {
             Fail(texts::FolderCreateError(folder));
             return false;
         }

@@ -36,7 +36,12 @@ std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
     if (delivered > 0) std::memcpy(out, buffer_.data() + begin_, delivered);
     begin_ += delivered;
     if (delivered == size) return delivered;
-    if (size - delivered >= buffer_.size()) return delivered + ReadFromFile(out + delivered, size - delivered);
+    // Right after a seek nothing says the next field follows (a data length read before its
+    // block is copied): only what is asked is read. Reads that follow one another fill the buffer.
+    if (size - delivered >= buffer_.size() || !sequential_) {
+        sequential_ = true;
+        return delivered + ReadFromFile(out + delivered, size - delivered);
+    }
     begin_ = 0;
     end_ = ReadFromFile(buffer_.data(), buffer_.size());
     const std::size_t more = std::min(size - delivered, end_);
@@ -47,6 +52,7 @@ std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
 
 bool TFileByteSource::Seek(std::int64_t position) {
     begin_ = end_ = 0;
+    sequential_ = false;
     if (position < 0) return false;
     LARGE_INTEGER to;
     to.QuadPart = position;

@@ -16,9 +16,10 @@
 // Opens an update archive for reading, as every reader of it does; an empty handle when it cannot.
 UniqueHandle OpenArchiveFile(const std::string& path);
 
-// Small reads (the entry table's fields) are served from a buffer; large ones go straight to
-// the file. A buffer size of 0 sends every read to the file, for a reader that seeks before each
-// small read. A failed ReadFile counts as the end of the file.
+// Small reads that follow one another (the entry table's fields) are served from a buffer; large
+// ones, and the first one after a seek (a data length read before its block is copied), go
+// straight to the file. A buffer size of 0 sends every read to the file. A failed ReadFile counts
+// as the end of the file.
 class TFileByteSource final : public ISeekableByteSource {
 public:
     explicit TFileByteSource(HANDLE file, std::size_t bufferSize = 64 * 1024);
@@ -33,6 +34,7 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    bool sequential_ = true;  // false from a seek until the first read after it
 };
 
 class TFileByteSink final : public IByteSink {

@@ -6,13 +6,22 @@
 
 TApplication Application;
 
-void TApplication::ProcessMessages() {
+void TApplication::ProcessMessages() { ProcessQueued(PM_REMOVE, {}); }
+
+void TApplication::ProcessMessagesExceptPaint(const std::function<void()>& beforeDispatch) {
+    ProcessQueued(PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE, beforeDispatch);
+}
+
+void TApplication::ProcessQueued(UINT peekFlags, const std::function<void()>& beforeDispatch) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    bool first = true;
+    while (PeekMessageW(&message, nullptr, 0, 0, peekFlags)) {
         if (message.message == WM_QUIT) {
             terminated_ = true;
             continue;
         }
+        if (first && beforeDispatch) beforeDispatch();
+        first = false;
         Dispatch(message);
     }
 }

@@ -21,6 +21,11 @@ public:
     // Dispatches everything queued for this thread and returns when the queue is empty. A quit
     // request met here is recorded (Terminated) and does not stop the caller.
     void ProcessMessages();
+    // The same, but windows waiting to be painted stay so: input, posted and sent messages are
+    // handled, and the next ProcessMessages (or a modal loop) paints. For callers that process
+    // messages far more often than a screen shows frames. `beforeDispatch` runs once before the
+    // first message taken from the queue is dispatched (not when there is none).
+    void ProcessMessagesExceptPaint(const std::function<void()>& beforeDispatch = {});
     // The main loop: waits for and dispatches messages until a quit request has been seen, here
     // or by a ProcessMessages inside a handler.
     void Run();
@@ -48,6 +53,7 @@ public:
     void SetMessageFilter(MessageFilter filter) { filter_ = std::move(filter); }
 
 private:
+    void ProcessQueued(UINT peekFlags, const std::function<void()>& beforeDispatch);
     void Dispatch(MSG& message);
     void ShowErrorBox(const std::string& message) noexcept;
 

@@ -92,3 +92,9 @@ void ForceDirectories(const std::string& path) noexcept {
         // Whether the folder is there is decided by an existence test afterwards.
     }
 }
+
+bool ForceDirectoriesQuiet(const std::string& path) {
+    if (DirExistsQuiet(path)) return true;
+    ForceDirectories(path);
+    return DirExistsQuiet(path);
+}

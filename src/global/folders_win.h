@@ -20,3 +20,6 @@ std::string GetSystemDir();
 // Creates the folder and every missing folder above it, top down; every failure is ignored
 // (an existence test afterwards decides). Nothing is created for an empty path.
 void ForceDirectories(const std::string& path) noexcept;
+// ForceDirectories followed by DirExistsQuiet, with the same outcome, except that a folder that
+// already exists is only tested: one attribute read instead of an attempt to create every level.
+bool ForceDirectoriesQuiet(const std::string& path);

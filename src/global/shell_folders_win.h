@@ -7,5 +7,7 @@
 // for other names. Comparison is byte-exact.
 std::string GetShellFolder(const std::string& name);
 // Replaces, in this order, "%InstallDir%" (by `installDir`, the run's InstallDir), "%WinDir%",
-// "%Fonts%", "%System32%"; the folders are fetched anew on every call.
+// "%Fonts%", "%System32%"; the folders are fetched anew on every call, except that the fonts
+// folder is kept for as long as a change notification on the registry keys it was read from
+// reports nothing.
 std::string ExpandPathMacros(const std::string& path, const std::string& installDir);

@@ -282,4 +282,36 @@ TEST_F(FoldersTest, ForceDirectoriesTakesARelativePathFromTheCurrentFolder) {
     EXPECT_TRUE(DirExistsQuiet(temp / "rel\\sub"));
 }
 
+// The same outcome as ForceDirectories and DirExistsQuiet, for what is there and what is not; an
+// existing folder costs a single (quiet) test.
+TEST_F(FoldersTest, ForceDirectoriesQuietIsForceDirectoriesThenTheFolderTest) {
+    WriteTestFile(temp / "file", "x");
+    ASSERT_TRUE(CreateDirectoryW(Widen(temp / "there").c_str(), nullptr));
+    struct Case {
+        std::string path;
+        bool exists;  // afterwards, and the result
+        int tests;    // quiet tests made
+    };
+    const Case cases[] = {
+        {temp / "there", true, 1},
+        {temp / "a\\b\\Папка", true, 2},
+        {temp / "a\\b", true, 1},
+        {temp / "file\\sub", false, 2},
+        {temp / "file", false, 2},
+        {"", false, 2},
+    };
+    int tests = 0;
+    const HookReset reset{test_hooks::WhileErrorModeQuiet};
+    test_hooks::WhileErrorModeQuiet = [&] { ++tests; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        tests = 0;
+        EXPECT_EQ(ForceDirectoriesQuiet(c.path), c.exists);
+        EXPECT_EQ(tests, c.tests);
+        test_hooks::WhileErrorModeQuiet = nullptr;
+        EXPECT_EQ(DirExistsQuiet(c.path), c.exists);
+        test_hooks::WhileErrorModeQuiet = [&] { ++tests; };
+    }
+}
+
 }  // namespace

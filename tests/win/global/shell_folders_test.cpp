@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "global/folders_win.h"
@@ -132,6 +133,71 @@ TEST_F(ExpandMacros, FoldersAreReadAnewOnEveryCall) {
     EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
     fonts.user.SetText("G:\\Other");
     EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
+}
+
+// The fonts folder is kept between expansions while the registry reports no change; every kind
+// of change must still show in the very next expansion, read after a warm one.
+TEST_F(ExpandMacros, FontsFolderChangedInTheRegistryIsSeenByTheVeryNextExpansion) {
+    using TStep = std::function<void(ShellFolderValues&)>;
+    struct Case {
+        const char* what;
+        TStep before;
+        TStep change;
+        std::string expected;  // the expansion of %Fonts%, or what it raises
+    };
+    const std::string builtIn = win + "\\Fonts";
+    const Case cases[] = {
+        {"the user's value changes", [](auto& v) { v.user.SetText("A:\\Fonts"); },
+         [](auto& v) { v.user.SetText("B:\\Fonts"); }, "B:\\Fonts"},
+        {"the user's value is deleted",
+         [](auto& v) { v.user.SetText("A:\\Fonts"); v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.user.Delete(); }, "M:\\Fonts"},
+        {"the user's value is emptied",
+         [](auto& v) { v.user.SetText("A:\\Fonts"); v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.user.SetText(""); }, "M:\\Fonts"},
+        {"the user's value is created", [](auto& v) { v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.user.SetText("A:\\Fonts"); }, "A:\\Fonts"},
+        {"the machine's value changes", [](auto& v) { v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.machine.SetText("N:\\Fonts"); }, "N:\\Fonts"},
+        {"the machine's value is deleted", [](auto& v) { v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.machine.Delete(); }, builtIn},
+        {"the machine's value is created", [](auto&) {}, [](auto& v) { v.machine.SetText("M:\\Fonts"); },
+         "M:\\Fonts"},
+        {"the user's value becomes a number", [](auto& v) { v.user.SetText("A:\\Fonts"); },
+         [](auto& v) { v.user.SetDword(7); }, "Invalid data type for 'Fonts'"},
+        {"the machine's value becomes a number", [](auto& v) { v.machine.SetText("M:\\Fonts"); },
+         [](auto& v) { v.machine.SetDword(7); }, "Invalid data type for 'Common Fonts'"},
+        {"a value of another type is mended", [](auto& v) { v.user.SetDword(7); },
+         [](auto& v) { v.user.SetText("A:\\Fonts"); }, "A:\\Fonts"},
+    };
+    const auto expanded = [] {
+        std::string result;
+        const std::string raised = MessageOf([&] { result = ExpandPathMacros("%Fonts%", ""); });
+        return raised == "(nothing raised)" ? result : raised;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFolderValues values("Fonts");
+        c.before(values);
+        const std::string warm = expanded();
+        EXPECT_EQ(expanded(), warm);
+        c.change(values);
+        EXPECT_EQ(expanded(), c.expected);
+    }
+}
+
+TEST_F(ExpandMacros, FontsFolderIsReadAgainOnlyAfterARegistryChange) {
+    int reads = 0;
+    const HookReset reset{test_hooks::BetweenSizeAndRead};
+    test_hooks::BetweenSizeAndRead = [&] { ++reads; };
+    fonts.user.SetText("A:\\Fonts");
+    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "A:\\Fonts");
+    EXPECT_EQ(reads, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "I"), "I\\A:\\Fonts");
+    EXPECT_EQ(reads, 1);
+    fonts.user.SetText("B:\\Fonts");
+    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "B:\\Fonts");
+    EXPECT_EQ(reads, 2);
 }
 
 TEST_F(ExpandMacros, BrokenFontsValueFailsEveryExpansion) {

@@ -59,6 +59,32 @@ TEST_F(GaugeWindow, RefusesMaximumZeroAndPositionsOutsideItsRange) {
     EXPECT_EQ(Text(gauge_.Handle), "50%");
 }
 
+TEST_F(GaugeWindow, AChangeThatAltersNothingShownDrawsNothing) {
+    ShowWindow(parent_, SW_SHOWNA);
+    gauge_.Show();
+    gauge_.SetMaximum(100000);
+    gauge_.SetDrawAtOnce(false);
+    ValidateRect(gauge_.Handle, nullptr);
+    // 333 pixels for 100000: position 100 is still 0 pixels and 0%.
+    gauge_.SetPosition(100);
+    EXPECT_EQ(gauge_.State().Position, 100);
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    // One more pixel of bar, the same percentage: to be drawn, once it is asked for, since drawing
+    // at once is off.
+    gauge_.SetPosition(400);
+    EXPECT_EQ(Text(gauge_.Handle), "0%");
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    gauge_.InvalidateChanged();
+    EXPECT_TRUE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    ValidateRect(gauge_.Handle, nullptr);
+    gauge_.InvalidateChanged();  // nothing changed since
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+    gauge_.SetDrawAtOnce(true);
+    gauge_.SetPosition(1000);
+    EXPECT_EQ(Text(gauge_.Handle), "1%");
+    EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
+}
+
 TEST_F(GaugeWindow, DrawsTheBarAcrossTheWholeWidthAtItsMaximum) {
     ShowWindow(parent_, SW_SHOWNA);
     gauge_.Show();
