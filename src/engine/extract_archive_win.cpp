@@ -185,7 +185,7 @@ private:
     // open with write sharing cannot be replaced: it is then written over in place.
     bool Commit(TTempFile& temp, const std::string& folder, const std::string& name, const std::string& target,
                 const std::wstring& wideTarget, std::int32_t length) {
-        // Most targets are new or plain files: the move is tried first, and only a refused one
+        // Most targets are new or plain files: the rename is tried first, and only a refused one
         // pays for the existence test and the attributes.
         if (temp.ReplaceTarget(wideTarget)) return true;
         if (!FileExistsQuiet(target)) return false;
@@ -212,7 +212,7 @@ private:
         if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
         std::optional<TTempFile> copy = TTempFile::CreateBeside(folder, name);
         if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
-            !FlushFileBuffers(copy->Handle()) || !temp.ReopenForReading())
+            !FlushFileBuffers(copy->Handle()))
             return false;  // the target is untouched; the copy removes itself
         bool written = false;
         try {

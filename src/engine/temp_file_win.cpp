@@ -1,7 +1,10 @@
 #include "engine/temp_file_win.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/temp_names.h"
 #include "global/long_path_win.h"
@@ -26,8 +29,8 @@ std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, cons
         // the form.
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
             std::wstring path = WidePath(folder + "\\" + form(name, Suffix(attempt)));
-            UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -61,19 +64,25 @@ void TTempFile::Discard() noexcept {
     }
 }
 
+// Renaming the open file spares the open by name, the test of the target and the close that a
+// move by name costs, for every entry: each of them is a trip through the file system (and its
+// filters, a virus scanner's among them).
 bool TTempFile::ReplaceTarget(const std::wstring& target) {
-    handle_.Reset();
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);  // zeroed: the name ends in a null
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, target.data(), nameBytes);
+    if (!SetFileInformationByHandle(handle_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        return false;
     committed_ = true;
+    handle_.Reset();
     return true;
 }
 
 void TTempFile::Keep() noexcept {
     handle_.Reset();
     committed_ = true;
-}
-
-bool TTempFile::ReopenForReading() {
-    handle_.Reset(CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(handle_);
 }

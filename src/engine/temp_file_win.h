@@ -12,8 +12,8 @@
 class TTempFile {
 public:
     // Creates "~<name>.<suffix>.tmp" (temp_names.h) with normal attributes (the replaced target
-    // gets them), open for reading and writing, in `folder`; where that name is refused (too
-    // long), the short form. Nothing when the folder does not let either be created
+    // gets them), open for reading, writing and renaming, in `folder`; where that name is refused
+    // (too long), the short form. Nothing when the folder does not let either be created
     // (GetLastError tells why).
     static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
 
@@ -26,14 +26,12 @@ public:
     HANDLE Handle() const noexcept { return handle_.Get(); }
     const std::wstring& Path() const noexcept { return path_; }
 
-    // Closes the file, gives it normal attributes and moves it over `target` (replacing it).
-    // False when the move is refused, for example while another program holds the target; the
-    // file then stays, closed, for another attempt or for copying from (ReopenForReading).
+    // Renames the file, through its own handle, over `target` (replacing it), then closes it.
+    // False when the rename is refused, for example while another program holds the target; the
+    // file then stays open under its own name, for another attempt or for copying from.
     bool ReplaceTarget(const std::wstring& target);
     // Closes the file and leaves it where it is: the only place left that holds what it holds.
     void Keep() noexcept;
-    // Opens the closed file again to read it from its start.
-    bool ReopenForReading();
 
 private:
     TTempFile(std::wstring path, UniqueHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
