@@ -86,6 +86,7 @@ int main() {
         const std::vector<Range> ranges = ReadList(args[1]);
         std::vector<char> buffer(kBufferSize);
 
+        bench::WarmMemory();
         const bench::Stopwatch clock;
         UniqueHandle source(CreateFileW(Widen(args[0]).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

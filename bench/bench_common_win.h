@@ -1,5 +1,5 @@
-// Small pieces the benchmark programs share: the wide command line, a stopwatch, the process's
-// peak working set, finding the wizard's window, and percentiles.
+// Small pieces the benchmark programs share: the wide command line, the memory warm-up before a
+// clock starts, a stopwatch, the process's peak working set, finding the wizard's window, and percentiles.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,24 @@ inline std::vector<std::string> Arguments() {
     for (int i = 1; wide && i < count; ++i) arguments.push_back(Narrow(wide[i]));
     if (wide) LocalFree(wide);
     return arguments;
+}
+
+// Touches and frees BENCH_WARM_MIB MiB (an environment variable; nothing when unset) right before
+// a clock starts. On a virtual machine that hands memory left free for a moment back to its host,
+// a program that writes into the page cache soon after earlier runs freed theirs otherwise meets
+// memory the host has to fault in again, several times slower, depending on how long it took to
+// get there (a process started by Wine, or a wizard driven page by page first). Freed just now,
+// the memory is ready again for whichever side runs next.
+inline void WarmMemory() {
+    char value[32];
+    const DWORD length = GetEnvironmentVariableA("BENCH_WARM_MIB", value, sizeof value);
+    if (length == 0 || length >= sizeof value) return;
+    const SIZE_T bytes = static_cast<SIZE_T>(std::strtoull(value, nullptr, 10)) << 20;
+    if (bytes == 0) return;
+    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) return;
+    for (SIZE_T at = 0; at < bytes; at += 4096) static_cast<volatile char*>(block)[at] = 1;
+    VirtualFree(block, 0, MEM_RELEASE);
 }
 
 class Stopwatch {

@@ -18,6 +18,7 @@
 #include "bench_common_win.h"
 #include "engine/file_stream_win.h"
 #include "engine/temp_file_win.h"
+#include "engine/temp_names.h"
 #include "global/application_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
@@ -35,8 +36,10 @@ std::wstring Numbered(const std::string& folder, const char* stem, int i) {
     return Widen(folder + "\\" + stem + std::to_string(i) + ".bin");
 }
 
-void CreateEmpty(const std::wstring& path) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+void WriteBlock(const std::wstring& path, DWORD disposition, const std::vector<char>& block) {
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD put = 0;
+    if (file && !block.empty()) WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
 }
 
 std::string Caption(int i) { return "Файл: file" + std::to_string(10000 + i) + ".bin..."; }
@@ -115,64 +118,54 @@ int main() {
     }
     DeleteFileW(archivePath.c_str());
 
-    Step("FileExistsQuiet(missing) (before the move was tried first)", repeats,
-         [&](int i) { (void)FileExistsQuiet(folder + "\\none" + std::to_string(i)); });
-    Step("CreateFile+close (plain target)", repeats, [&](int i) { CreateEmpty(Numbered(folder, "plain", i)); });
-    Step("CreateFile+64KiB write+close (the plain copy of an entry)", repeats, [&](int i) {
-        UniqueHandle file(CreateFileW(Numbered(folder, "data", i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD put = 0;
-        WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
-    });
-    Step("  CreateFile CREATE_NEW+close", repeats, [&](int i) {
-        UniqueHandle file(CreateFileW(Numbered(folder, "new", i).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    });
-    Step("  MoveFileExW onto a missing name", repeats, [&](int i) {
-        MoveFileExW(Numbered(folder, "new", i).c_str(), Numbered(folder, "moved", i).c_str(), MOVEFILE_REPLACE_EXISTING);
-    });
-    Step("  MoveFileExW onto an existing file", repeats, [&](int i) {
-        MoveFileExW(Numbered(folder, "moved", i).c_str(), Numbered(folder, "plain", i).c_str(), MOVEFILE_REPLACE_EXISTING);
-    });
-    Step("TTempFile create+64KiB write+ReplaceTarget (new target)", repeats, [&](int i) {
-        auto temp = TTempFile::CreateBeside(folder, "temp" + std::to_string(i) + ".bin");
-        DWORD put = 0;
-        if (temp) WriteFile(temp->Handle(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
-        if (temp) temp->ReplaceTarget(Numbered(folder, "temp", i));
-    });
-    Step("TTempFile create+64KiB write+ReplaceTarget (existing target)", repeats, [&](int i) {
-        auto temp = TTempFile::CreateBeside(folder, "temp" + std::to_string(i) + ".bin");
-        DWORD put = 0;
-        if (temp) WriteFile(temp->Handle(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
-        if (temp) temp->ReplaceTarget(Numbered(folder, "temp", i));
-    });
-    // Tried instead of closing the temporary file and moving it by name: renamed through its own
-    // handle (one open and one close fewer per entry), then closed.
-    const auto renameByHandle = [&](int i, const char* stem) {
-        const std::wstring path = Numbered(folder, "handle", i);
-        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD put = 0;
-        WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
-        const std::wstring target = Numbered(folder, stem, i);
-        std::vector<char> info(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = nullptr;
-        rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-        std::copy(target.begin(), target.end(), rename->FileName);
-        SetFileInformationByHandle(file.Get(), FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+    // The file steps of an entry, each timed in a folder of its own that starts as the folders of
+    // (N) and (R) do: empty, the targets then piling up, or already holding every target. Under
+    // Wine a lookup of a missing name reads the whole folder, so a step timed in a folder that
+    // earlier steps filled would pay for their files.
+    int folders = 0;
+    const auto inFolder = [&](const char* name, bool existing, const std::function<void(const std::string&, int)>& body) {
+        const std::string here = folder + "\\f" + std::to_string(folders++);
+        CreateDirectoryW(Widen(here).c_str(), nullptr);
+        if (existing) {
+            for (int i = 0; i < repeats; ++i) WriteBlock(Numbered(here, "target", i), CREATE_ALWAYS, block);
+        }
+        Step(name, repeats, [&](int i) { body(here, i); });
+        for (int i = 0; i < repeats; ++i) DeleteFileW(Numbered(here, "target", i).c_str());
+        RemoveDirectoryW(Widen(here).c_str());
     };
-    Step("temporary file + 64KiB write + rename through its handle (new target; tried)", repeats,
-         [&](int i) { renameByHandle(i, "renamed"); });
-    Step("temporary file + 64KiB write + rename through its handle (existing target; tried)", repeats,
-         [&](int i) { renameByHandle(i, "renamed"); });
+    const auto plainCopy = [&](const std::string& here, int i) {
+        WriteBlock(Numbered(here, "target", i), CREATE_ALWAYS, block);
+    };
+    const auto tempClosedAndMoved = [&](const std::string& here, int i) {
+        const std::wstring temp = Widen(here + "\\" + TempNameFor("target" + std::to_string(i) + ".bin", 0x5eed0000u + i));
+        WriteBlock(temp, CREATE_NEW, block);
+        MoveFileExW(temp.c_str(), Numbered(here, "target", i).c_str(), MOVEFILE_REPLACE_EXISTING);
+    };
+    const auto tempRenamedByHandle = [&](const std::string& here, int i) {
+        auto temp = TTempFile::CreateBeside(here, "target" + std::to_string(i) + ".bin");
+        DWORD put = 0;
+        if (temp) WriteFile(temp->Handle(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
+        if (temp) temp->ReplaceTarget(Numbered(here, "target", i));
+    };
+    for (const bool existing : {false, true}) {
+        const std::string of = existing ? " (existing target, folder of every target)" : " (new target, empty folder)";
+        inFolder(("plain create + 64 KiB + close: the copier" + of).c_str(), existing, plainCopy);
+        inFolder(("temporary file + 64 KiB + close + MoveFileExW (before)" + of).c_str(), existing, tempClosedAndMoved);
+        inFolder(("TTempFile + 64 KiB + rename through its handle (now)" + of).c_str(), existing, tempRenamedByHandle);
+    }
+    inFolder("  FileExistsQuiet(missing) (no longer per entry), empty folder", false,
+             [](const std::string& here, int i) { (void)FileExistsQuiet(here + "\\none" + std::to_string(i)); });
+    inFolder("  FileExistsQuiet(missing), folder of every target", true,
+             [](const std::string& here, int i) { (void)FileExistsQuiet(here + "\\none" + std::to_string(i)); });
+    inFolder("  a temporary file's create + close, folder of every target", true, [&](const std::string& here, int i) {
+        const std::wstring temp = Widen(here + "\\" + TempNameFor("target" + std::to_string(i) + ".bin", 0x5eed0000u));
+        WriteBlock(temp, CREATE_NEW, {});
+        DeleteFileW(temp.c_str());
+    });
     Step("PeekMessage (empty queue)", repeats, [](int) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     });
-    for (const char* stem : {"plain", "data", "temp", "renamed", "handle"})
-        for (int i = 0; i < repeats; ++i) DeleteFileW(Numbered(folder, stem, i).c_str());
     RemoveDirectoryW(Widen(folder).c_str());
 
     // The progress page of the real window: the label, the gauge and the processing of pending

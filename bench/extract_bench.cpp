@@ -61,6 +61,7 @@ int main() {
 
     TQuietHost host;
     TMessages messages;
+    bench::WarmMemory();
     const bench::Stopwatch clock;
     ExtractArchive(args[0], messages, run, host);
     const double elapsed = clock.ElapsedMs();

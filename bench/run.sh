@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-runs=5
+runs=7
 a_mib=256; b_files=1024; b_kib=64; c_mib=1024
 if [ "${1:-}" = "--quick" ]; then
     runs=2; a_mib=32; b_files=256; c_mib=128
@@ -103,9 +103,21 @@ run_baseline() { fresh_target; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$
 
 # Program and baseline alternate, and which goes first alternates too; an unmeasured first round
 # checks both outputs and brings the archive into the page cache for both alike.
+workload_mib() {
+    case $1 in
+        a) echo $((4 * a_mib)) ;;
+        b) echo $((b_files * b_kib >> 10)) ;;
+        c) echo "$c_mib" ;;
+    esac
+}
 #   measure <name> <program command> <baseline command> <workload> <folder written (Linux)>
 measure() {
     local name=$1 program=$2 baseline=$3 w=$4 folder=$5 i
+    # Each side touches and frees two and a half times the workload's bytes right before its clock
+    # starts (bench_common_win.h): on this virtual machine, memory left free for about a second
+    # goes back to the host, and a side that reaches its first write later (setup.exe, driven page
+    # by page) would otherwise write into memory faulted in again, up to six times slower.
+    export BENCH_WARM_MIB=$(( $(workload_mib "$w") * 5 / 2 ))
     : >"$work/$name.program"; : >"$work/$name.baseline"
     $program "$w" >/dev/null; verify "$w" "$folder" "$program"
     $baseline "$w" >/dev/null; verify "$w" "$folder" "$baseline"
@@ -175,6 +187,7 @@ echo "measuring end to end (N)..."; measure N run_setup run_copy b "$installed"
 e2e_mode=replace
 echo "measuring end to end (R)..."; measure R run_setup run_copy b "$installed"
 e2e_mode=new; e2e_prepare
+unset BENCH_WARM_MIB
 say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish label; baseline_copy writing the same files into the same folder):"
 report_time A "4 x $a_mib MiB, new targets" 1.15 run_ms setup.exe
 report_time N "$b_files x $b_kib KiB, new targets" 1.5 run_ms setup.exe

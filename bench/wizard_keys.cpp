@@ -147,6 +147,7 @@ int TimedRun(const std::string& folder, DWORD timeoutMs) {
     const HWND ok = ControlShowing(top, texts::kFinishedOk, false);
     const HWND bad = ControlShowing(top, texts::kFinishedBad, false);
     if (!ok || !bad) return Fail("no finish labels");
+    bench::WarmMemory();
     BringToFront(top);
     const bench::Stopwatch clock;
     SendEnter();
