@@ -191,6 +191,10 @@ int main() {
         Step("  label only", repeats, [&](int i) { host.SetFileNameCaption(Caption(i)); });
         form.ProgressBar.SetPosition(0);
         Step("  gauge only", repeats, [&](int i) { host.SetGaugePosition(i + 1); });
+        Step("    GetClientRect on the gauge", repeats, [&](int) {
+            RECT client{};
+            GetClientRect(form.ProgressBar.Handle, &client);
+        });
         Step("  processing only", repeats, [&](int) { host.ProcessMessages(); });
         Step("  processing without paint, nothing waiting", repeats, [&](int) { Application.ProcessMessagesExceptPaint(); });
         Step("  SetWindowTextW on the label", repeats, [&](int i) { SetWindowTextW(form.LabelFileName, Widen(Caption(i)).c_str()); });

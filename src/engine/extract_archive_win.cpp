@@ -31,7 +31,7 @@ std::function<void(const std::function<void()>&)> BeforeEntry;
 
 namespace {
 
-constexpr std::uint64_t kProcessMessagesIntervalMs = 100;
+constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
 enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
 

@@ -77,7 +77,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The gauge counts bytes one to one, so the host sees how far the entry has come.
     run.TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
     // A tick, and so a slow processing of messages, after every other block.
-    test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 60; };
+    test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 30; };
     int made = 0;
     if (inPlace) {
         test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };  // so that it stands still inside the target, not after it

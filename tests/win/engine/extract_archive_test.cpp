@@ -435,7 +435,7 @@ TEST_F(ExtractArchiveTest, ExceptionInsideALargeEntryLeavesTheTargetAndNoTempora
 
 TEST_F(ExtractArchiveTest, LargeEntryKeepsTheWindowResponsive) {
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
-    test_hooks::ExtractionClock = SteppingClock(60);  // a tick every other block
+    test_hooks::ExtractionClock = SteppingClock(30);  // a tick every other block
     host.GaugeMaximum = 1 << 20;
 
     EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}})), "");
