@@ -117,7 +117,9 @@ measure() {
     # starts (bench_common_win.h): on this virtual machine, memory left free for about a second
     # goes back to the host, and a side that reaches its first write later (setup.exe, driven page
     # by page) would otherwise write into memory faulted in again, up to six times slower.
+    # (c) is measured for its peak working set, which the warm-up would fill: not warmed.
     export BENCH_WARM_MIB=$(( $(workload_mib "$w") * 5 / 2 ))
+    if [ "$w" = c ]; then BENCH_WARM_MIB=0; fi
     : >"$work/$name.program"; : >"$work/$name.baseline"
     $program "$w" >/dev/null; verify "$w" "$folder" "$program"
     $baseline "$w" >/dev/null; verify "$w" "$folder" "$baseline"
