@@ -189,6 +189,12 @@ int main() {
             host.ProcessMessages();
         });
         Step("  label only", repeats, [&](int i) { host.SetFileNameCaption(Caption(i)); });
+        Step("  one frame: the label and the gauge changed and painted", repeats / 16, [&](int i) {
+            form.SetControlText(form.LabelFileName, Caption(i));
+            InvalidateRect(form.LabelFileName, nullptr, TRUE);
+            InvalidateRect(form.ProgressBar.Handle, nullptr, FALSE);
+            Application.ProcessMessages();
+        });
         form.ProgressBar.SetPosition(0);
         Step("  gauge only", repeats, [&](int i) { host.SetGaugePosition(i + 1); });
         Step("    GetClientRect on the gauge", repeats, [&](int) {
