@@ -14,7 +14,8 @@
 set(WIN_TESTS_ON_DESKTOP e2e/ wizard/ dialogs/ support/window_driver_test.cpp discovery/error_box_test.cpp)
 # Cases that change what every start of the installer finds (uninstall entries, shell folders,
 # probe folders on drive C) or that share one key or file between their cases take turns on that.
-set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/ global/registry_test.cpp global/shell_folders_test.cpp)
+set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/ global/registry_test.cpp global/registry_watch_test.cpp
+    global/shell_folders_test.cpp engine/fonts_folder_test.cpp)
 set(WIN_TEST_TIMEOUT 300)
 
 function(win_test_locks relative out)
@@ -51,6 +52,11 @@ function(add_win_test_cases target folder sources)
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/tests/win ${source})
         win_test_locks(${relative} locks)
         file(READ ${source} contents)
+        # A case that writes to the registry races every other such case unless it takes turns.
+        if(contents MATCHES "RegistryValueGuard|RegCreateKeyEx|RegSetKeyValue|RegSetValueEx|RegDeleteTree"
+           AND NOT "machine_state" IN_LIST locks)
+            message(FATAL_ERROR "${relative} writes to the registry: add it to WIN_TESTS_ON_MACHINE_STATE")
+        endif()
         string(REGEX MATCHALL "(^|[^A-Za-z_0-9])TEST(_F|_P)?\\(${space}${word}${space},${space}${word}${space}\\)"
                found "${contents}")
         foreach(hit IN LISTS found)
