@@ -1,5 +1,6 @@
-// Small pieces the benchmark programs share: the wide command line, the memory warm-up before a
-// clock starts, a stopwatch, the process's peak working set, finding the wizard's window, and percentiles.
+// Small pieces the benchmark programs share: the wide command line and a scratch folder's
+// arguments, the memory warm-up before a clock starts, a stopwatch, the process's peak working set,
+// finding the wizard's window, and percentiles.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,24 @@ inline std::vector<std::string> Arguments() {
     for (int i = 1; wide && i < count; ++i) arguments.push_back(Narrow(wide[i]));
     if (wide) LocalFree(wide);
     return arguments;
+}
+
+// The arguments `<folder> [count]` of a benchmark that works in a scratch folder, which is made
+// when missing. False, after printing `usage`, when the folder is not given.
+struct TScratchArguments {
+    std::string Folder;
+    int Count = 0;
+};
+inline bool ScratchArguments(const char* usage, int defaultCount, TScratchArguments& out) {
+    const std::vector<std::string> args = Arguments();
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return false;
+    }
+    out.Folder = args[0];
+    out.Count = args.size() > 1 ? std::atoi(args[1].c_str()) : defaultCount;
+    CreateDirectoryW(Widen(out.Folder).c_str(), nullptr);
+    return true;
 }
 
 // Touches and frees BENCH_WARM_MIB MiB (an environment variable; nothing when unset) right before

@@ -56,23 +56,14 @@ bool WriteAll(const std::string& path, const std::vector<const std::string*>& pi
     return true;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 }  // namespace
 
 int main() {
-    const std::vector<std::string> args = bench::Arguments();
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: damage_checks <folder> [runs = 50]\n");
-        return 2;
-    }
-    const std::string folder = args[0];
-    const int runs = args.size() > 1 ? std::atoi(args[1].c_str()) : 50;
-    CreateDirectoryW(Widen(folder).c_str(), nullptr);
+    bench::TScratchArguments args;
+    if (!bench::ScratchArguments("damage_checks <folder> [runs = 50]", 50, args)) return 2;
+    const std::string& folder = args.Folder;
+    const int runs = args.Count;
     TRunContext context;
     context.SourceDir = folder;
     const std::string map = folder + "\\UpdatesMap.dt";
@@ -147,8 +138,8 @@ int main() {
     }
     std::printf("1024 entries of 64 bytes: check_ms=%.2f (median of %d, max %.2f) extract_ms=%.1f (median of %d) "
                 "check_share=%.1f%%\n",
-                Median(check), runs, *std::max_element(check.begin(), check.end()), Median(extract), extractions,
-                100.0 * Median(check) / Median(extract));
+                bench::Median(check), runs, *std::max_element(check.begin(), check.end()), bench::Median(extract), extractions,
+                100.0 * bench::Median(check) / bench::Median(extract));
 
     for (int i = 0; i < kEntries; ++i) DeleteFileW(Widen(context.InstallDir + "\\f" + std::to_string(i) + ".bin").c_str());
     RemoveDirectoryW(Widen(context.InstallDir).c_str());

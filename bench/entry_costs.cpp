@@ -59,14 +59,10 @@ void PaintedAtOnce(TFormMain& form, int i, int repeats) {
 }  // namespace
 
 int main() {
-    const std::vector<std::string> args = bench::Arguments();
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: entry_costs <scratch folder> [repeats]\n");
-        return 2;
-    }
-    const std::string folder = args[0];
-    const int repeats = args.size() > 1 ? std::atoi(args[1].c_str()) : 1024;
-    CreateDirectoryW(Widen(folder).c_str(), nullptr);
+    bench::TScratchArguments args;
+    if (!bench::ScratchArguments("entry_costs <scratch folder> [repeats = 1024]", 1024, args)) return 2;
+    const std::string& folder = args.Folder;
+    const int repeats = args.Count;
     std::vector<char> block(64 * 1024, 'x');
 
     Step("ExpandPathMacros (now: the fonts folder kept while the registry reports no change)", repeats,

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,12 @@
 
 std::string ReadBytes(const std::string& path);  // fails the test when unreadable
 DWORD Attributes(const std::string& path);
+std::int64_t FileSize(const std::string& path);  // -1 when the file is missing
 void SetAttributes(const std::string& path, DWORD attributes);
 // Names of the files below `folder`, at any depth, that look like the engine's temporary files.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
 // The name the file has on the Unix side under Wine; empty elsewhere.
 std::string UnixFileName(const std::string& path);
+// Bytes that differ from position to position, so that a block written at the wrong place shows;
+// another seed gives other bytes.
+std::string Pattern(std::size_t size, int seed);

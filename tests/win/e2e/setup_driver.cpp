@@ -132,12 +132,6 @@ std::string ReadFileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::int64_t FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
 std::string ShortFolderName() {
     static int counter = 0;
     return "C:\\e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);

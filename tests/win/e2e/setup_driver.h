@@ -17,6 +17,7 @@
 #include "support/file_checks.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace e2e {
 
@@ -62,7 +63,6 @@ private:
 // Creates `folder`\VelmoraMap\velmoramap.exe, which marks a folder holding the installed programs.
 void MarkInstalled(const std::string& folder);
 std::string ReadFileText(const std::string& path);
-std::int64_t FileSize(const std::string& path);
 
 // A folder on drive C that the test makes (a probe's place, the default installation folder) and
 // removes again with everything in it. The folder must not exist before.

@@ -27,13 +27,6 @@ namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
 
-// Bytes that differ from position to position, so that a block written at the wrong place shows.
-std::string Pattern(std::int64_t size, int seed) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
-    return bytes;
-}
-
 // A writer that takes `left` more bytes, stores what fits of a larger write, and refuses.
 class TFailAfterSink final : public IByteSink {
 public:

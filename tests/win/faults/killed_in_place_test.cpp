@@ -22,12 +22,6 @@ constexpr std::size_t kSize = 3 << 20;
 constexpr std::size_t kStandStillAfter = 1 << 20;  // as the helper does
 constexpr DWORD kBoundMs = 60000;
 
-std::string Pattern(std::size_t size, int seed) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
-    return bytes;
-}
-
 TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
     TempFolder folder;
     const std::string install = folder / "install";

@@ -17,12 +17,6 @@ namespace {
 constexpr std::int32_t kEntrySize = 256 << 20;
 constexpr DWORD kBoundMs = 60000;
 
-std::int64_t FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
 TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
     TempFolder folder;
     const std::string install = folder / "install";

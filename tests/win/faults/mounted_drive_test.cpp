@@ -34,12 +34,6 @@ std::int64_t FreeBytes(const std::string& drive) {
     return static_cast<std::int64_t>(free.QuadPart);
 }
 
-std::string Pattern(std::int64_t size, char seed) {
-    std::string bytes(static_cast<std::size_t>(size), ' ');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(seed + i * 13 % 97);
-    return bytes;
-}
-
 class MountedDrive : public ::testing::Test {
 protected:
     void SetUp() override {
