@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "engine/archive_format.h"
 
@@ -16,6 +17,20 @@ public:
 };
 
 inline constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+
+// A copy buffer taken from the heap at its first use, for a copier that most runs never need.
+class TLazyBuffer {
+public:
+    explicit TLazyBuffer(std::size_t size) : size_(size) {}
+    std::span<char> Get() {
+        if (bytes_.empty()) bytes_.resize(size_);
+        return bytes_;
+    }
+
+private:
+    std::size_t size_;
+    std::vector<char> bytes_;
+};
 
 // Lets the caller keep a window responsive during a long copy: OnTick runs with the bytes copied
 // so far whenever IntervalMs have passed on Clock since the copy began or the last tick.

@@ -4,31 +4,28 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/archive_format.h"
 #include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
+#include "engine/commit_target_win.h"
+#include "engine/entry_copy_win.h"
+#include "engine/entry_workers_win.h"
 #include "engine/file_stream_win.h"
+#include "engine/in_place_writer_win.h"
 #include "engine/leftovers_win.h"
-#include "engine/temp_file_win.h"
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
-#include "global/handles_win.h"
+#include "global/long_path_win.h"
 #include "global/prompt.h"
 #include "global/shell_folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
-#include "global/long_path_win.h"
-
-namespace test_hooks {
-std::function<std::uint64_t()> ExtractionClock;
-std::function<std::size_t()> CopyBufferSize;
-std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
-std::function<void(const std::function<void()>&)> BeforeEntry;
-}  // namespace test_hooks
 
 namespace {
 
@@ -36,46 +33,34 @@ constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
 enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
 
-// The attributes of a target, put back when it is not replaced after all.
-class TAttributesKept {
-public:
-    explicit TAttributesKept(const std::wstring& path) : path_(path), old_(GetFileAttributesW(path.c_str())) {}
-    TAttributesKept(const TAttributesKept&) = delete;
-    TAttributesKept& operator=(const TAttributesKept&) = delete;
-    ~TAttributesKept() {
-        if (changed_) SetFileAttributesW(path_.c_str(), old_ & kSettable);
-    }
-    // Clears read-only, hidden and system where any of them is set; false when there was none.
-    bool Reset() {
-        if (old_ == INVALID_FILE_ATTRIBUTES || !(old_ & kVisible)) return false;
-        changed_ = SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
-        return changed_;
-    }
-    void Dismiss() { changed_ = false; }
+std::uint64_t TickCount() { return static_cast<std::uint64_t>(GetTickCount64()); }
 
-private:
-    static constexpr DWORD kVisible = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    static constexpr DWORD kSettable = kVisible | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
-                                       FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-    const std::wstring& path_;
-    DWORD old_;
-    bool changed_ = false;
-};
-
+// The window's thread takes each entry in table order: its folder, its label, its commit, the
+// question about it, the byte count. With workers, the entries' data is written into their
+// temporary files ahead of their turn; a later entry is never committed before an earlier one,
+// and an extraction that ends early drops what the workers wrote ahead.
 class TExtraction {
 public:
     TExtraction(const TArchiveView& archive, TMessages& messages, TRunContext& run, IExtractHost& host)
-        : archive_(archive), source_(archive.Handle.Get()), messages_(messages), run_(run), host_(host) {
-        pacing_.Clock = test_hooks::ExtractionClock ? test_hooks::ExtractionClock
-                                                    : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
+        : archive_(archive),
+          source_(archive.Handle.Get()),
+          messages_(messages),
+          run_(run),
+          host_(host),
+          buffer_(test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kCopyBufferSize),
+          inPlace_(buffer_,
+                   TCopyPacing{Clock(), kProcessMessagesIntervalMs, [this](std::int64_t) { host_.ProcessMessages(); }}) {
+        pacing_.Clock = Clock();
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
         pacing_.OnTick = [this](std::int64_t copied) {
             host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes + copied, run_.TotalBytes));
             host_.ProcessMessages();
         };
-        keepAlive_.Clock = pacing_.Clock;
-        keepAlive_.IntervalMs = kProcessMessagesIntervalMs;
-        keepAlive_.OnTick = [this](std::int64_t) { host_.ProcessMessages(); };
+        const unsigned workers = test_hooks::EntryWorkers ? test_hooks::EntryWorkers() : kEntryWorkers;
+        if (workers > 0) {
+            workers_.emplace(archive.Handle.Get(), workers,
+                             test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kWorkerBufferSize);
+        }
     }
 
     // False when the call ends without the end-of-archive wait.
@@ -88,7 +73,7 @@ public:
         // An exception raised while an entry is handled passes to ExtractArchive, which stores
         // its message: the entries after it are not extracted and the wait is skipped.
         for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {
-            if (!ExtractEntry(check.Table.Items[i], check.Blocks[i])) return false;
+            if (!ExtractEntry(i)) return false;
         }
         return true;
     }
@@ -102,21 +87,29 @@ public:
     }
 
 private:
+    static std::function<std::uint64_t()> Clock() {
+        return test_hooks::ExtractionClock ? test_hooks::ExtractionClock : std::function<std::uint64_t()>(&TickCount);
+    }
+
     void Fail(const std::string& text) {
         if (messages_.Error.empty()) messages_.Error = text;
     }
 
-    bool ExtractEntry(const TFileItem& item, const TBlockCheck& block) {
+    bool ExtractEntry(std::size_t index) {
+        const TFileItem& item = archive_.Check.Table.Items[index];
+        const TBlockCheck& block = archive_.Check.Blocks[index];
         if (test_hooks::BeforeEntry) test_hooks::BeforeEntry([this] { host_.ProcessMessages(); });
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.
-        const std::string folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
-        if (!ForceDirectoriesQuiet(folder)) {
-            Fail(texts::FolderCreateError(folder));
+        TEntryTarget target;
+        target.Folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
+        if (!ForceDirectoriesQuiet(target.Folder)) {
+            Fail(texts::FolderCreateError(target.Folder));
             return false;
         }
-        const std::string target = folder + "\\" + stored.Name;
+        target.Name = stored.Name;
+        target.Path = target.Folder + "\\" + stored.Name;
 
         // The length was read before any file was touched, so a bad offset loses nothing. A block
         // that the archive does not hold whole is a read failure before the target is asked about:
@@ -124,130 +117,96 @@ private:
         // count a length the archive never had. A run has stopped on such a block before its first
         // write; a single extraction stops here.
         if (block.Problem != TBlockProblem::None) {
-            Fail(texts::ArchiveEntryReadError(archive_.Path, target));
+            Fail(texts::ArchiveEntryReadError(archive_.Path, target.Path));
             return false;
         }
-        const std::int32_t length = block.Length;
-        if (buffer_.empty()) buffer_.resize(test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kCopyBufferSize);
+        target.WidePath = WidePath(target.Path);
+        // Searched before anything of this extraction is written there, so that what the search
+        // finds is a killed run's, never a file a worker is writing now.
+        leftovers_.ScanOnce(target.Folder);
+        folders_.insert_or_assign(stored.Folder, target.Folder);
 
-        leftovers_.ScanOnce(folder);
-        switch (WriteEntry(folder, stored.Name, target, item.Offset, length)) {
+        const TEntryCopy entry{target.Folder, target.Name, item.Offset, block.Length};
+        switch (WriteEntry(target, entry, TakeWrittenAhead(index, entry))) {
             case TWriteOutcome::ReadFailed:
-                Fail(texts::ArchiveEntryReadError(archive_.Path, target));
+                Fail(texts::ArchiveEntryReadError(archive_.Path, target.Path));
                 return false;
             case TWriteOutcome::Aborted:
-                Fail(texts::FileWriteError(target));
+                Fail(texts::FileWriteError(target.Path));
                 return false;
             case TWriteOutcome::Written:
-                leftovers_.RemoveFor(folder, stored.Name);
+                leftovers_.RemoveFor(target.Folder, target.Name);
                 break;
             case TWriteOutcome::Skipped:  // counts as done, but the update is then incomplete
                 messages_.Skipped = true;
                 break;
         }
-        run_.DoneBytes += length;
+        run_.DoneBytes += block.Length;
         host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes, run_.TotalBytes));
         host_.ProcessMessages();
         return true;
     }
 
-    // The data goes into a temporary file beside the target first; the target is replaced only
-    // once every byte is there. A target that cannot be written is asked about, as is a write
-    // that fails (a full disk): Retry tries again, Abort ends the call, any other answer skips.
-    TWriteOutcome WriteEntry(const std::string& folder, const std::string& name, const std::string& target,
-                             std::int32_t offset, std::int32_t length) {
-        const std::wstring wideTarget = WidePath(target);
-        std::optional<TTempFile> temp;
-        bool complete = false;
+    // The entry's complete temporary file, written by a worker; nothing when there are no workers
+    // or the worker's write failed, and the window's thread then writes it.
+    std::optional<TTempFile> TakeWrittenAhead(std::size_t index, const TEntryCopy& entry) {
+        if (!workers_) return std::nullopt;
+        // Written ahead into a folder that is no longer this entry's (the fonts folder changed
+        // in the registry meanwhile): the entries behind it may be too.
+        if (workers_->InFlight() > 0 && workers_->Oldest().Folder != entry.Folder) {
+            workers_->DropAll();
+            nextToPost_ = index;
+        }
+        if (nextToPost_ == index) {
+            workers_->Post(entry);
+            ++nextToPost_;
+        }
+        PostAhead(index);
+        TEntryWorkers::TDone done = workers_->TakeOldest(pacing_);
+        if (done.Error) std::rethrow_exception(done.Error);
+        if (done.Copy.Result == TEntryCopyResult::Written) return std::move(done.Copy.File);
+        // What failed ahead of the entry's turn (a full disk) may have passed since, and the
+        // entries written behind it may have taken the room it needed: they are dropped, and the
+        // entry is written again now, as if no worker had gone ahead. Only a failure then is
+        // asked about.
+        workers_->DropAll();
+        nextToPost_ = index + 1;
+        return std::nullopt;
+    }
+
+    // Hands the entries after the current one to the workers, in table order, as far as a folder
+    // already made and searched by an earlier entry takes them: making a folder, and any failure,
+    // belong to the entry's own turn.
+    void PostAhead(std::size_t current) {
+        const TArchiveCheck& check = archive_.Check;
+        const std::size_t end = std::min(check.Table.Items.size(), current + kMaxEntriesInFlight);
+        while (nextToPost_ < end) {
+            const TBlockCheck& block = check.Blocks[nextToPost_];
+            if (block.Problem != TBlockProblem::None) return;
+            const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);
+            const auto folder = folders_.find(stored.Folder);
+            if (folder == folders_.end()) return;
+            workers_->Post(TEntryCopy{folder->second, stored.Name, check.Table.Items[nextToPost_].Offset, block.Length});
+            ++nextToPost_;
+        }
+    }
+
+    // Commits the entry's complete temporary file, written ahead or written here. A target that
+    // cannot be written is asked about, as is a write that fails (a full disk): Retry tries again,
+    // Abort ends the call, any other answer skips.
+    TWriteOutcome WriteEntry(const TEntryTarget& target, const TEntryCopy& entry, std::optional<TTempFile> temp) {
         for (;;) {
-            if (!complete) {
-                temp.reset();
-                temp = TTempFile::CreateBeside(folder, name);
-                if (temp) {
-                    if (!source_.Seek(static_cast<std::int64_t>(offset) + 4)) return TWriteOutcome::ReadFailed;
-                    const auto sink = MakeSink(temp->Handle());
-                    switch (CopyStream(source_, *sink, length, buffer_, pacing_)) {
-                        case TCopyResult::Done: complete = true; break;
-                        case TCopyResult::ReadFailed: return TWriteOutcome::ReadFailed;
-                        case TCopyResult::WriteFailed: break;
-                    }
-                }
+            if (!temp) {
+                TEntryCopyOutcome copy = CopyEntryToTempFile(source_, entry, buffer_.Get(), pacing_);
+                if (copy.Result == TEntryCopyResult::ReadFailed) return TWriteOutcome::ReadFailed;
+                temp = std::move(copy.File);
             }
-            if (complete && Commit(*temp, folder, name, target, wideTarget, length)) return TWriteOutcome::Written;
-            const int answer = host_.AskUser(texts::FileWriteError(target), mbAbort | mbRetry | mbIgnore);
+            if (temp && CommitTarget(*temp, target, entry.Length, inPlace_)) return TWriteOutcome::Written;
+            // Retry commits a complete file again, and writes a failed one again.
+            const int answer = host_.AskUser(texts::FileWriteError(target.Path), mbAbort | mbRetry | mbIgnore);
             if (answer == mrAbort) return TWriteOutcome::Aborted;
             if (answer != mrRetry) return TWriteOutcome::Skipped;
         }
-    }
-
-    // Replaces the target by the complete temporary file. A target that another program holds
-    // open with write sharing cannot be replaced: it is then written over in place.
-    bool Commit(TTempFile& temp, const std::string& folder, const std::string& name, const std::string& target,
-                const std::wstring& wideTarget, std::int32_t length) {
-        // Most targets are new or plain files: the rename is tried first, and only a refused one
-        // pays for the existence test and the attributes.
-        if (temp.ReplaceTarget(wideTarget)) return true;
-        if (!FileExistsQuiet(target)) return false;
-        // A read-only target can be neither replaced nor written before its attributes are
-        // reset; one that is not replaced after all gets them back.
-        TAttributesKept attributes(wideTarget);
-        if (attributes.Reset() && temp.ReplaceTarget(wideTarget)) {
-            attributes.Dismiss();
-            return true;
-        }
-        if (!FileExistsQuiet(target) || !WriteInPlace(temp, folder, name, wideTarget, length)) return false;
-        attributes.Dismiss();
-        return true;
-    }
-
-    // Writes the complete temporary file over the target and cuts it to the entry's length. The
-    // target's old bytes are copied beside it first, under a temporary name of ours: a failure at
-    // any step puts them back, and a run killed in the middle leaves that copy for the user.
-    bool WriteInPlace(TTempFile& temp, const std::string& folder, const std::string& name,
-                      const std::wstring& wideTarget, std::int32_t length) {
-        UniqueHandle file(CreateFileW(wideTarget.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER oldSize;
-        if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
-        std::optional<TTempFile> copy = TTempFile::CreateBeside(folder, name);
-        if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
-            !FlushFileBuffers(copy->Handle()))
-            return false;  // the target is untouched; the copy removes itself
-        bool written = false;
-        try {
-            written = CopyFileContents(temp.Handle(), file.Get(), length, keepAlive_) &&
-                      SetEndOfFile(file.Get()) != 0;
-        } catch (...) {
-            PutBack(*copy, file.Get(), oldSize.QuadPart);
-            throw;
-        }
-        if (!written) PutBack(*copy, file.Get(), oldSize.QuadPart);
-        return written;
-    }
-
-    // The old bytes and length back from the copy, which is removed then. Should that fail too,
-    // the copy stays where it is, the one place that still holds them.
-    void PutBack(TTempFile& copy, HANDLE file, std::int64_t oldSize) {
-        if (CopyFileContents(copy.Handle(), file, oldSize, TCopyPacing{}) && SetEndOfFile(file)) return;
-        copy.Keep();
-    }
-
-    // The first `length` bytes of `from` over the start of `to`, leaving `to` positioned after them.
-    bool CopyFileContents(HANDLE from, HANDLE to, std::int64_t length, const TCopyPacing& pacing) {
-        TFileByteSource source(from);
-        const auto sink = MakeSink(to);
-        return source.Seek(0) && SeekTo(to, 0) && CopyStream(source, *sink, length, buffer_, pacing) == TCopyResult::Done;
-    }
-
-    static bool SeekTo(HANDLE file, std::int64_t position) {
-        LARGE_INTEGER to;
-        to.QuadPart = position;
-        return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
-    }
-
-    std::unique_ptr<IByteSink> MakeSink(HANDLE file) const {
-        std::unique_ptr<IByteSink> sink = std::make_unique<TFileByteSink>(file);
-        return test_hooks::WrapSink ? test_hooks::WrapSink(std::move(sink)) : std::move(sink);
     }
 
     const TArchiveView& archive_;
@@ -256,10 +215,17 @@ private:
     TRunContext& run_;
     IExtractHost& host_;
     TCopyPacing pacing_;
-    // The copies around an in-place write keep the window responsive without moving the gauge.
-    TCopyPacing keepAlive_;
-    std::vector<char> buffer_;
+    // The window thread's, for the entries it writes itself and for writes in place; most runs
+    // never need it.
+    TLazyBuffer buffer_;
+    TInPlaceWriter inPlace_;
     TLeftovers leftovers_;
+    // Each stored folder part met at an entry's turn, as it was expanded then: the folder made and
+    // searched, into which later entries of the same folder part may be written ahead.
+    std::unordered_map<std::string, std::string> folders_;
+    std::size_t nextToPost_ = 0;  // the first entry not handed to the workers
+    // Last: ended first, so no worker outlives what it reads.
+    std::optional<TEntryWorkers> workers_;
 };
 
 }  // namespace

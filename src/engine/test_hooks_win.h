@@ -1,6 +1,7 @@
 // Seams of the engine for the Windows tests and the test builds of the program, in the form of
 // global/test_hooks_win.h: each is empty in the program and set only by a test, which clears it
-// again with HookReset (tests/support/hook_reset.h).
+// again with HookReset (tests/support/hook_reset.h). A test sets them before the extraction
+// begins; the worker threads read them while it runs.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +13,27 @@
 
 namespace test_hooks {
 
-// The extraction's clock in milliseconds, instead of GetTickCount64. Pending messages are
-// processed inside an entry whenever 100 of them have passed.
+// The extraction's clock in milliseconds, instead of GetTickCount64; read on the window's thread
+// only. Pending messages are processed inside an entry (while the window's thread copies it, or
+// waits for the worker that does) whenever 50 of them have passed.
 extern std::function<std::uint64_t()> ExtractionClock;
-// The size of the extraction's copy buffer, instead of kCopyBufferSize.
+// The size of each copy buffer of the extraction (the window thread's and every worker's),
+// instead of kCopyBufferSize and kWorkerBufferSize.
 extern std::function<std::size_t()> CopyBufferSize;
-// Wraps every writer an entry makes, in this order: its temporary file; for a target written over
-// in place, the copy of the old bytes, the write over the target and, after a failure, the putting
-// back of the old bytes (a test models a full disk or a failing write with it).
+// The number of worker threads that write the entries' temporary files, instead of
+// kEntryWorkers; 0 writes everything on the window's thread. With one worker the temporary files
+// are written in table order.
+extern std::function<unsigned()> EntryWorkers;
+// Wraps every writer an entry makes, in this order: its temporary file (made on a worker thread,
+// or on the window's thread when it is written there); for a target written over in place, the
+// copy of the old bytes, the write over the target and, after a failure, the putting back of the
+// old bytes (a test models a full disk or a failing write with it). Several entries' temporary
+// files are made at once by different workers: what the hook keeps must be safe to share.
 extern std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
-// Runs in the extraction before each entry is begun, with the call that processes the window's
+// Runs on the window's thread before each entry's turn, with the call that processes the window's
 // pending messages: a test build of the program holds the run there while the window stays alive.
+// Nothing of that entry or a later one has been committed by then, although workers may already
+// have written their temporary files.
 extern std::function<void(const std::function<void()>& processMessages)> BeforeEntry;
 
 }  // namespace test_hooks

@@ -1,15 +1,21 @@
-// Extracts an archive as the installer would, but slowly, and stands still once 64 MiB of it
-// are copied and before 128 MiB are, so that a test can kill it in the middle of an entry larger
-// than that. With "in-place", it stands still instead once 1 MiB of a held target has been
-// written over in place (the third writer of an entry: its temporary file, the copy of the
-// target's old bytes, then the write over the target).
-//   slow_extract <archive> <folder that %InstallDir% stands for> [in-place]
+// Extracts an archive as the installer would, but slowly, and stands still where a test can kill
+// it:
+// - by default, once 64 MiB of an entry's temporary file are written, in the middle of an entry
+//   larger than that;
+// - with "in-place", once 1 MiB of a held target has been written over in place (the third writer
+//   of an entry: its temporary file, the copy of the target's old bytes, then the write over the
+//   target);
+// - with "in-flight", before the third entry's turn, while the workers write the entries after it
+//   into their temporary files, each of which stands still once 1 MiB of it is written.
+//   slow_extract <archive> <folder that %InstallDir% stands for> [in-place | in-flight]
 // Exit status: 0 the extraction ended without a message, 1 bad arguments or a message, 2 stood
 // still for two minutes without being killed.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -22,44 +28,46 @@
 
 namespace {
 
-constexpr std::int64_t kStandStillFrom = std::int64_t{64} << 20;
-constexpr std::int64_t kStandStillUntil = std::int64_t{128} << 20;
-
+constexpr std::int64_t kMidEntryStandStillAfter = std::int64_t{64} << 20;
 constexpr std::int64_t kInPlaceStandStillAfter = std::int64_t{1} << 20;
 constexpr int kOverwriteWriter = 3;
+constexpr std::int64_t kInFlightStandStillAfter = std::int64_t{1} << 20;
+constexpr int kInFlightStandStillAtEntry = 3;
 
 [[noreturn]] void StandStill() {
     Sleep(120000);
     ExitProcess(2);
 }
 
+// Stands still once `after` bytes have gone through it.
 class TStandStillSink final : public IByteSink {
 public:
-    explicit TStandStillSink(std::unique_ptr<IByteSink> inner) : inner_(std::move(inner)) {}
+    TStandStillSink(std::unique_ptr<IByteSink> inner, std::int64_t after) : inner_(std::move(inner)), after_(after) {}
     bool Write(const void* data, std::size_t size) override {
-        if (written_ >= kInPlaceStandStillAfter) StandStill();
+        if (written_ >= after_) StandStill();
         written_ += static_cast<std::int64_t>(size);
         return inner_->Write(data, size);
     }
 
 private:
     std::unique_ptr<IByteSink> inner_;
+    std::int64_t after_;
     std::int64_t written_ = 0;
 };
+
+void StandStillAfter(std::int64_t after) {
+    test_hooks::WrapSink = [after](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        return std::make_unique<TStandStillSink>(std::move(inner), after);
+    };
+}
 
 class TSlowHost final : public IExtractHost {
 public:
     void SetFileNameCaption(const std::string&) override {}
-    void SetGaugePosition(std::int32_t position) override { position_ = position; }
-    void ProcessMessages() override {
-        Sleep(5);
-        if (position_ >= kStandStillFrom && position_ < kStandStillUntil) StandStill();
-    }
+    void SetGaugePosition(std::int32_t) override {}
+    void ProcessMessages() override { Sleep(5); }
     bool Paused() const override { return false; }
     int AskUser(const std::string&, unsigned) override { return mrAbort; }
-
-private:
-    std::int64_t position_ = 0;
 };
 
 }  // namespace
@@ -67,24 +75,33 @@ private:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc < 3 || argc > 4 || (argc == 4 && std::wstring_view(argv[3]) != L"in-place")) return 1;
+    if (!argv || argc < 3 || argc > 4) return 1;
     const std::string archive = Narrow(argv[1]);
     TRunContext run;
     run.InstallDir = Narrow(argv[2]);
-    const bool inPlace = argc == 4;
+    const std::wstring mode = argc == 4 ? argv[3] : L"";
     LocalFree(argv);
+    if (!mode.empty() && mode != L"in-place" && mode != L"in-flight") return 1;
 
-    // The gauge counts bytes one to one, so the host sees how far the entry has come.
     run.TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
     // A tick, and so a slow processing of messages, after every other block.
     test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 30; };
-    int made = 0;
-    if (inPlace) {
-        test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };  // so that it stands still inside the target, not after it
+    // Small blocks, so that it stands still inside a file, not after it.
+    test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };
+    std::atomic<int> made{0};
+    int entries = 0;
+    if (mode == L"in-place") {
         test_hooks::WrapSink = [&made](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
-            if (++made == kOverwriteWriter) return std::make_unique<TStandStillSink>(std::move(inner));
+            if (++made == kOverwriteWriter) return std::make_unique<TStandStillSink>(std::move(inner), kInPlaceStandStillAfter);
             return inner;
         };
+    } else if (mode == L"in-flight") {
+        StandStillAfter(kInFlightStandStillAfter);
+        test_hooks::BeforeEntry = [&entries](const std::function<void()>&) {
+            if (++entries == kInFlightStandStillAtEntry) StandStill();
+        };
+    } else {
+        StandStillAfter(kMidEntryStandStillAfter);
     }
     TSlowHost host;
     TMessages messages;

@@ -1,7 +1,9 @@
 // A disk that fills up, for the extraction tests: it takes `Free` more bytes, then a write stores
-// what fits and fails, as a full disk does.
+// what fits and fails, as a full disk does. Workers write to it at once from their threads, and
+// the test makes room from its own: each write takes its share of the room in one step.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -9,7 +11,8 @@
 #include "engine/test_hooks_win.h"
 
 struct TDisk {
-    std::int64_t Free = 0;
+    std::atomic<std::int64_t> Free{0};
+    std::atomic<int> FailedWrites{0};
 };
 
 class TDiskSink final : public IByteSink {
@@ -17,12 +20,14 @@ public:
     TDiskSink(std::unique_ptr<IByteSink> inner, TDisk& disk) : inner_(std::move(inner)), disk_(disk) {}
     bool Write(const void* data, std::size_t size) override {
         const auto wanted = static_cast<std::int64_t>(size);
-        if (wanted > disk_.Free) {
-            if (disk_.Free > 0) inner_->Write(data, static_cast<std::size_t>(disk_.Free));
-            disk_.Free = 0;
+        std::int64_t free = disk_.Free.load();
+        while (!disk_.Free.compare_exchange_weak(free, free >= wanted ? free - wanted : 0)) {
+        }
+        if (wanted > free) {
+            if (free > 0) inner_->Write(data, static_cast<std::size_t>(free));
+            ++disk_.FailedWrites;
             return false;
         }
-        disk_.Free -= wanted;
         return inner_->Write(data, size);
     }
 

@@ -1,7 +1,8 @@
 // The fixture of the extraction tests: a fresh folder holding the archive and the installation
 // folder "install" (which "%InstallDir%" names), the byte counts at 0, a scripted host, the
 // engine's test hooks cleared at the end, and the check that no temporary file stays behind,
-// whatever happened.
+// whatever happened. The entries are written by the engine's worker threads unless a test sets
+// test_hooks::EntryWorkers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,10 +36,17 @@ protected:
         return messages.Error;
     }
     std::string Target(const std::string& name) const { return run.InstallDir + "\\" + name; }
+    // Every entry written on the window's thread, as with no workers: for the tests that count the
+    // processings of messages and the gauge's positions inside and between entries exactly, which
+    // with workers depend on how long the window's thread waits for them.
+    static void OnTheWindowThreadOnly() {
+        test_hooks::EntryWorkers = [] { return 0u; };
+    }
 
     const HookReset<std::uint64_t()> clockReset{test_hooks::ExtractionClock};
     const HookReset<std::size_t()> bufferReset{test_hooks::CopyBufferSize};
     const HookReset<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> sinkReset{test_hooks::WrapSink};
+    const HookReset<unsigned()> workersReset{test_hooks::EntryWorkers};
     TempFolder folder;
     TRunContext run;
     TScriptedHost host;

@@ -246,6 +246,9 @@ TEST_F(DamagedRunTest, TheArchivesCannotBeChangedWhileAQuestionIsUpOrInsideAnEnt
     };
     const HookReset bufferReset{test_hooks::CopyBufferSize};
     const HookReset clockReset{test_hooks::ExtractionClock};
+    // The large entry copied on the window's thread, so that its messages are processed inside it.
+    const HookReset workersReset{test_hooks::EntryWorkers};
+    test_hooks::EntryWorkers = [] { return 0u; };
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     std::uint64_t now = 0;
     test_hooks::ExtractionClock = [&now] { return now += 60; };  // a tick after every block

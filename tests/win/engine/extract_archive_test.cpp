@@ -33,6 +33,7 @@ protected:
 };
 
 TEST_F(ExtractArchiveTest, WritesEachEntryAndReportsIt) {
+    OnTheWindowThreadOnly();
     const TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\a.txt", "abc"}, {"%InstallDir%\\b.bin", "hello"}});
     run.TotalBytes = 1000;
     host.GaugeMaximum = 1000;
@@ -58,6 +59,7 @@ TEST_F(ExtractArchiveTest, TheThirtyEightByteExampleWritesThreeBytes) {
 }
 
 TEST_F(ExtractArchiveTest, GaugePositionIsScaledWithTheTotal) {
+    OnTheWindowThreadOnly();
     run.TotalBytes = 3LL * std::numeric_limits<std::int32_t>::max();
     run.DoneBytes = 3LL << 30;
     host.GaugeMaximum = std::numeric_limits<std::int32_t>::max();
@@ -234,6 +236,7 @@ class ExtractArchiveSkipTest : public ExtractArchiveTest, public ::testing::With
 
 // Ignore, and the Cancel of a question closed because the program is ending, both skip.
 TEST_P(ExtractArchiveSkipTest, SkippedTargetStaysAndStillCounts) {
+    OnTheWindowThreadOnly();
     Existing("t.txt", "old");
     driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
@@ -252,6 +255,7 @@ TEST_P(ExtractArchiveSkipTest, SkippedTargetStaysAndStillCounts) {
 INSTANTIATE_TEST_SUITE_P(Answers, ExtractArchiveSkipTest, ::testing::Values(mrIgnore, mrCancel));
 
 TEST_F(ExtractArchiveTest, AbortStoresTheQuestionAndEndsTheCall) {
+    OnTheWindowThreadOnly();
     Existing("t.txt", "old");
     driver::HeldFile holder(Target("t.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
@@ -392,6 +396,7 @@ TEST_F(ExtractArchiveTest, MissingFoldersAreCreatedTopDown) {
 }
 
 TEST_F(ExtractArchiveTest, EndOfArchiveWaitsWhilePaused) {
+    OnTheWindowThreadOnly();
     host.PausedReadsLeft = 3;
     EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\b.txt", "b"}})), "");
     EXPECT_EQ(host.ProcessCallsAtFirstPausedRead, 3);  // Paused is read only after the last entry
@@ -407,6 +412,7 @@ TEST_F(ExtractArchiveTest, FormatErrorStillWaitsWhilePaused) {
 }
 
 TEST_F(ExtractArchiveTest, ExceptionWhileAnEntryIsHandledIsTheError) {
+    OnTheWindowThreadOnly();
     host.OnCaption = [](const std::string& caption) {
         if (caption == "Файл: b.txt...") throw std::runtime_error("the label is gone");
     };
@@ -426,6 +432,7 @@ std::function<std::uint64_t()> SteppingClock(std::uint64_t step) {
 }
 
 TEST_F(ExtractArchiveTest, ExceptionInsideALargeEntryLeavesTheTargetAndNoTemporaryFile) {
+    OnTheWindowThreadOnly();
     Existing("t.txt", "old");
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     test_hooks::ExtractionClock = SteppingClock(150);
@@ -436,6 +443,7 @@ TEST_F(ExtractArchiveTest, ExceptionInsideALargeEntryLeavesTheTargetAndNoTempora
 }
 
 TEST_F(ExtractArchiveTest, LargeEntryKeepsTheWindowResponsive) {
+    OnTheWindowThreadOnly();
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     test_hooks::ExtractionClock = SteppingClock(30);  // a tick every other block
     host.GaugeMaximum = 1 << 20;
@@ -448,6 +456,7 @@ TEST_F(ExtractArchiveTest, LargeEntryKeepsTheWindowResponsive) {
 }
 
 TEST_F(ExtractArchiveTest, StillClockMeansOneProcessingPerEntry) {
+    OnTheWindowThreadOnly();
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     test_hooks::ExtractionClock = [] { return std::uint64_t{5}; };
     EXPECT_EQ(Extract(SoundArchive({{kTargetPath, std::string(40960, 'x')}})), "");

@@ -89,6 +89,9 @@ TEST_F(ArchiveGoneTest, AnArchiveCannotBeCutShortWhileItIsRead) {
     WriteTestFile(Map(), bytes.Bytes());
     const HookReset bufferReset{test_hooks::CopyBufferSize};
     const HookReset clockReset{test_hooks::ExtractionClock};
+    // The large entry copied on the window's thread, so that the cuts are tried inside it.
+    const HookReset workersReset{test_hooks::EntryWorkers};
+    test_hooks::EntryWorkers = [] { return 0u; };
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     // Every read of the clock is 150 ms later: messages are processed after every block.
     test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 150; };

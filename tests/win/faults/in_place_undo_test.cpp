@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,8 @@ private:
 };
 
 // The writers an entry makes, in order: 1 its temporary file; for a target written in place,
-// 2 the copy of the old bytes, 3 the write over the target, 4 putting the old bytes back.
+// 2 the copy of the old bytes, 3 the write over the target, 4 putting the old bytes back. The
+// first is made on a worker thread, while the window's thread may be processing messages.
 enum TWriter { kTemporary = 1, kCopy = 2, kOverwrite = 3, kPutBack = 4 };
 
 class InPlaceTest : public ExtractionTest {
@@ -58,9 +60,9 @@ protected:
         WriteTestFile(target, old);
         test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };
         test_hooks::WrapSink = [this](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
-            ++made;
-            if (onMade) onMade(made);
-            const auto failing = failAfter.find(made);
+            const int writer = ++made;
+            if (onMade) onMade(writer);
+            const auto failing = failAfter.find(writer);
             if (failing == failAfter.end()) return inner;
             return std::make_unique<TFailAfterSink>(std::move(inner), failing->second);
         };
@@ -72,7 +74,7 @@ protected:
     std::string target = folder / "install\\held.bin";
     const std::string old = Pattern(3 * kMiB, 1);
     std::map<int, std::int64_t> failAfter;  // writer -> bytes it takes before it fails
-    int made = 0;
+    std::atomic<int> made{0};
     std::function<void(int)> onMade;
 };
 
@@ -96,7 +98,7 @@ TEST_P(InPlaceFailureTest, PutsTheOldBytesBackAndAsks) {
 
     holder.Release();
     // The failure was met where the case says: after the copy, the old bytes were put back.
-    EXPECT_EQ(made, c.Failing == kCopy ? kCopy : kPutBack);
+    EXPECT_EQ(made.load(), c.Failing == kCopy ? kCopy : kPutBack);
     ASSERT_EQ(host.Questions.size(), 1u);
     EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(target));
     const std::string now = ReadBytes(target);
@@ -152,7 +154,7 @@ TEST_F(InPlaceTest, AnExceptionDuringTheOverwritePutsTheOldBytesBack) {
     ASSERT_TRUE(holder.Holding());
     // A clock that has always moved on, so that messages are processed after every block.
     test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 1000; };
-    bool overwriting = false;
+    std::atomic<bool> overwriting{false};
     onMade = [&](int writer) { overwriting = writer == kOverwrite; };
     host.OnProcessMessages = [&](int) {
         if (overwriting) throw std::runtime_error("closed during the write");
@@ -161,7 +163,7 @@ TEST_F(InPlaceTest, AnExceptionDuringTheOverwritePutsTheOldBytesBack) {
     EXPECT_EQ(ExtractHeld(Pattern(3 * kMiB, 2)), "closed during the write");
 
     holder.Release();
-    EXPECT_EQ(made, kPutBack);
+    EXPECT_EQ(made.load(), kPutBack);
     EXPECT_TRUE(ReadBytes(target) == old);
 }
 
@@ -217,7 +219,7 @@ TEST_F(InPlaceTest, ReadOnlyTargetWrittenInPlaceEndsNormal) {
 
     holder.Release();
     EXPECT_TRUE(host.Questions.empty());
-    EXPECT_EQ(made, kOverwrite);
+    EXPECT_EQ(made.load(), kOverwrite);
     EXPECT_TRUE(ReadBytes(target) == data);
     EXPECT_EQ(Attributes(target) & kVisible, 0u);
 }

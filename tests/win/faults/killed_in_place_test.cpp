@@ -39,12 +39,9 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
         driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
                                         "\"" + archive + "\" \"" + install + "\" in-place");
         // Until the first MiB of the target is new: the write over it stands still there.
-        bool begun = false;
-        const ULONGLONG start = GetTickCount64();
-        while (!begun && GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
-            begun = ReadBytes(target).compare(0, kStandStillAfter, data, 0, kStandStillAfter) == 0;
-            if (!begun) Sleep(20);
-        }
+        const bool begun = driver::WaitWhileRunning(extraction, [&] {
+            return ReadBytes(target).compare(0, kStandStillAfter, data, 0, kStandStillAfter) == 0;
+        }, kBoundMs);
         ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
         ASSERT_TRUE(begun) << "the target was not written in place";
         extraction.Kill();

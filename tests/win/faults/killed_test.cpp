@@ -32,14 +32,12 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
 
     // Until the entry's temporary file has started to grow.
     std::vector<std::string> temporary;
-    const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
+    const bool grew = driver::WaitWhileRunning(extraction, [&] {
         temporary = TemporaryFilesBelow(install);
-        if (temporary.size() == 1 && FileSize(temporary[0]) > 0) break;
-        Sleep(10);
-    }
+        return temporary.size() == 1 && FileSize(temporary[0]) > 0;
+    }, kBoundMs);
     ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
-    ASSERT_EQ(temporary.size(), 1u) << "no temporary file grew";
+    ASSERT_TRUE(grew) << "no temporary file grew";
     extraction.Kill();
     ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
 

@@ -1,0 +1,21 @@
+// An entry's complete temporary file put in its target's place, on the window's thread, in table
+// order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/in_place_writer_win.h"
+#include "engine/temp_file_win.h"
+
+struct TEntryTarget {
+    std::string Folder;  // expanded
+    std::string Name;    // the stored file name
+    std::string Path;    // Folder\Name, as the messages name it
+    std::wstring WidePath;
+};
+
+// Replaces the target by the complete temporary file; a target that another program holds open
+// with write sharing cannot be replaced and is written over in place instead. False when neither
+// could be done: the target then stands as it was, its attributes too.
+bool CommitTarget(TTempFile& temp, const TEntryTarget& target, std::int64_t length, TInPlaceWriter& inPlace);

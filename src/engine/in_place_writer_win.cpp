@@ -1,0 +1,53 @@
+#include "engine/in_place_writer_win.h"
+
+#include <optional>
+
+#include "engine/entry_copy_win.h"
+#include "engine/file_stream_win.h"
+#include "global/handles_win.h"
+
+namespace {
+
+bool SeekTo(HANDLE file, std::int64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
+
+bool TInPlaceWriter::Write(TTempFile& temp, const std::string& folder, const std::string& name,
+                           const std::wstring& target, std::int64_t length) {
+    UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER oldSize;
+    if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
+    std::optional<TTempFile> copy = TTempFile::CreateBeside(folder, name);
+    if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
+        !FlushFileBuffers(copy->Handle()))
+        return false;  // the target is untouched; the copy removes itself
+    bool written = false;
+    try {
+        written = CopyFileContents(temp.Handle(), file.Get(), length, keepAlive_) &&
+                  SetEndOfFile(file.Get()) != 0;
+    } catch (...) {
+        PutBack(*copy, file.Get(), oldSize.QuadPart);
+        throw;
+    }
+    if (!written) PutBack(*copy, file.Get(), oldSize.QuadPart);
+    return written;
+}
+
+// The old bytes and length back from the copy, which is removed then. Should that fail too, the
+// copy stays where it is, the one place that still holds them.
+void TInPlaceWriter::PutBack(TTempFile& copy, HANDLE file, std::int64_t oldSize) {
+    if (CopyFileContents(copy.Handle(), file, oldSize, TCopyPacing{}) && SetEndOfFile(file)) return;
+    copy.Keep();
+}
+
+// The first `length` bytes of `from` over the start of `to`, leaving `to` positioned after them.
+bool TInPlaceWriter::CopyFileContents(HANDLE from, HANDLE to, std::int64_t length, const TCopyPacing& pacing) {
+    TFileByteSource source(from);
+    const auto sink = MakeEntrySink(to);
+    return source.Seek(0) && SeekTo(to, 0) && CopyStream(source, *sink, length, buffer_.Get(), pacing) == TCopyResult::Done;
+}

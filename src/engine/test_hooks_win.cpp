@@ -1,0 +1,9 @@
+#include "engine/test_hooks_win.h"
+
+namespace test_hooks {
+std::function<std::uint64_t()> ExtractionClock;
+std::function<std::size_t()> CopyBufferSize;
+std::function<unsigned()> EntryWorkers;
+std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
+std::function<void(const std::function<void()>&)> BeforeEntry;
+}  // namespace test_hooks

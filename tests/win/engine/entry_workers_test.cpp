@@ -1,0 +1,328 @@
+// The entries' data written ahead of their turn by the engine's worker threads while the window's
+// thread commits them in table order: what the user is asked, and what stands on disk afterwards,
+// is what an extraction without workers gives.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "common/archive_bytes.h"
+#include "engine/entry_workers_win.h"
+#include "engine/test_hooks_win.h"
+#include "global/handles_win.h"
+#include "global/prompt.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+#include "support/disk_sink.h"
+#include "support/extraction_test.h"
+#include "support/held_file.h"
+#include "support/test_files.h"
+#include "support/wait_until.h"
+
+namespace {
+
+constexpr DWORD kBoundMs = 30000;
+
+std::string Name(int entry) { return "e" + std::string(entry < 10 ? "0" : "") + std::to_string(entry) + ".txt"; }
+std::string Old(int entry) { return "old " + std::to_string(entry); }
+// Of different lengths, so that a file written from the wrong block shows.
+std::string New(int entry) { return Pattern(1000 + 37 * static_cast<std::size_t>(entry), entry); }
+
+// The file's bytes, or nothing while another program holds it without sharing.
+std::optional<std::string> TryRead(const std::string& path) {
+    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    return bytes;
+}
+
+class EntryWorkersTest : public ExtractionTest {
+protected:
+    void SetUp() override {
+        ExtractionTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
+    }
+    // Entries 1..count, each over an existing target with its old bytes; entry k gets New(k).
+    TArchiveBytes Entries(int count) {
+        TEntries entries;
+        for (int k = 1; k <= count; ++k) {
+            WriteTestFile(Target(Name(k)), Old(k));
+            entries.push_back({"%InstallDir%\\" + Name(k), New(k)});
+        }
+        return SoundArchive(entries);
+    }
+    bool IsNew(int entry) const { return TryRead(Target(Name(entry))) == New(entry); }
+    bool IsOld(int entry) const { return TryRead(Target(Name(entry))) == Old(entry); }
+    // Our temporary files beside the targets of entries 1..count, by entry, with their sizes.
+    std::map<int, std::int64_t> WrittenAhead(int count) const {
+        std::map<int, std::int64_t> found;
+        for (const std::string& path : TemporaryFilesBelow(run.InstallDir)) {
+            const std::string file = path.substr(path.rfind('\\') + 1);
+            for (int k = 1; k <= count; ++k)
+                if (file.starts_with("~" + Name(k) + ".")) found[k] = FileSize(path);
+        }
+        return found;
+    }
+    // The targets that hold their new bytes are the first ones in table order: none was
+    // committed before an earlier one.
+    ::testing::AssertionResult CommittedInOrder(int count) const {
+        int firstNotNew = 0;
+        for (int k = 1; k <= count; ++k) {
+            if (!IsNew(k)) {
+                if (firstNotNew == 0) firstNotNew = k;
+            } else if (firstNotNew != 0) {
+                return ::testing::AssertionFailure() << "entry " << k << " was committed before entry " << firstNotNew;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::int64_t Lengths(int from, int to) const {
+        std::int64_t sum = 0;
+        for (int k = from; k <= to; ++k) sum += static_cast<std::int64_t>(New(k).size());
+        return sum;
+    }
+};
+
+struct TAnswerCase {
+    const char* Name;
+    int Answer;
+};
+
+class HeldWhileWrittenAheadTest : public EntryWorkersTest, public ::testing::WithParamInterface<TAnswerCase> {};
+
+// The third target is held without sharing; the workers write the entries after it while the user
+// is asked about it, and what they wrote waits, uncommitted, for the answer.
+TEST_P(HeldWhileWrittenAheadTest, LaterEntriesWaitForTheAnswer) {
+    constexpr int kHeld = 3;
+    constexpr int kLastInFlight = kHeld + static_cast<int>(kMaxEntriesInFlight) - 1;
+    constexpr int kCount = kLastInFlight + 2;
+    const TArchiveBytes bytes = Entries(kCount);
+    auto holder = std::make_unique<driver::HeldFile>(Target(Name(kHeld)), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder->Holding());
+    host.Answers = {GetParam().Answer};
+    host.OnProcessMessages = [&](int) { EXPECT_TRUE(CommittedInOrder(kCount)); };
+    std::map<int, std::int64_t> expectedAhead;
+    for (int k = kHeld; k <= kLastInFlight; ++k) expectedAhead[k] = static_cast<std::int64_t>(New(k).size());
+    std::map<int, std::int64_t> ahead;
+    host.OnAsk = [&] {
+        WaitUntil([&] { return (ahead = WrittenAhead(kCount)) == expectedAhead; }, kBoundMs);
+        for (int k = kHeld + 1; k <= kCount; ++k) EXPECT_TRUE(IsOld(k)) << "entry " << k << " before the answer";
+        if (GetParam().Answer == mrRetry) holder.reset();  // the program that held it closes it
+    };
+
+    const std::string error = Extract(bytes);
+    holder.reset();
+
+    // The entry asked about and those behind it, as many as may be in flight, were written whole
+    // into their temporary files; the next ones were not begun.
+    EXPECT_EQ(ahead, expectedAhead);
+    ASSERT_EQ(host.Questions.size(), 1u);
+    EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target(Name(kHeld))));
+    EXPECT_TRUE(IsNew(1) && IsNew(2));
+    switch (GetParam().Answer) {
+        case mrAbort:
+            EXPECT_EQ(error, texts::FileWriteError(Target(Name(kHeld))));
+            for (int k = kHeld; k <= kCount; ++k) EXPECT_TRUE(IsOld(k)) << "entry " << k;
+            EXPECT_EQ(host.Captions.size(), static_cast<std::size_t>(kHeld));
+            EXPECT_EQ(run.DoneBytes, Lengths(1, kHeld - 1));
+            break;
+        case mrRetry:
+            EXPECT_EQ(error, "");
+            for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
+            EXPECT_EQ(run.DoneBytes, Lengths(1, kCount));
+            break;
+        default:
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(IsOld(kHeld));
+            for (int k = kHeld + 1; k <= kCount; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
+            EXPECT_EQ(run.DoneBytes, Lengths(1, kCount));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HeldWhileWrittenAheadTest,
+                         ::testing::Values(TAnswerCase{"Abort", mrAbort}, TAnswerCase{"RetryAfterRelease", mrRetry},
+                                           TAnswerCase{"Ignore", mrIgnore}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class OneTargetTwiceTest : public EntryWorkersTest, public ::testing::WithParamInterface<unsigned> {};
+
+// The first of the two entries is much larger, so that a worker finishes the second one first.
+TEST_P(OneTargetTwiceTest, TheLaterEntrysBytesStay) {
+    const unsigned workers = GetParam();
+    test_hooks::EntryWorkers = [workers] { return workers; };
+    WriteTestFile(Target("t.bin"), "old");
+    const std::string first = Pattern(std::size_t{3} << 20, 1);
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\t.bin", first}, {"%InstallDir%\\between.txt", "b"},
+                                    {"%InstallDir%\\t.bin", "later"}})),
+              "");
+
+    EXPECT_EQ(ReadBytes(Target("t.bin")), "later");
+    EXPECT_EQ(ReadBytes(Target("between.txt")), "b");
+    EXPECT_EQ(run.DoneBytes, static_cast<std::int64_t>(first.size()) + 1 + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, OneTargetTwiceTest, ::testing::Values(0u, 1u, kEntryWorkers));
+
+struct TFullDiskCase {
+    const char* Name;
+    bool RoomMadeMeanwhile;
+};
+
+class FullDiskWhileAskedTest : public EntryWorkersTest, public ::testing::WithParamInterface<TFullDiskCase> {};
+
+// While the user is asked about the second entry (held), a worker's write of the third fails: the
+// disk is full. The third entry is written again at its turn, and asked about only if that fails.
+TEST_P(FullDiskWhileAskedTest, TheFailedWriteIsDoneAgainAtItsTurn) {
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    TDisk disk;
+    disk.Free = 10;  // every small entry fits, the large one does not
+    TDiskSink::WriteTo(disk);
+    const std::string large = Pattern(20000, 3);
+    TEntries entries = {{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\held.txt", "b"},
+                        {"%InstallDir%\\large.bin", large}, {"%InstallDir%\\d.txt", "d"}};
+    for (const auto& [path, data] : entries) WriteTestFile(Target(path.substr(path.find('\\') + 1)), "old");
+    auto holder = std::make_unique<driver::HeldFile>(Target("held.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder->Holding());
+    host.Answers = {mrRetry, mrAbort};
+    bool failedAhead = false;
+    host.OnAsk = [&] {
+        if (host.Questions.size() > 1) return;
+        failedAhead = WaitUntil([&] { return disk.FailedWrites > 0; }, kBoundMs);
+        EXPECT_EQ(ReadBytes(Target("large.bin")), "old");
+        EXPECT_EQ(ReadBytes(Target("d.txt")), "old");
+        holder.reset();
+        if (GetParam().RoomMadeMeanwhile) disk.Free = 1 << 20;
+    };
+
+    const std::string error = Extract(SoundArchive(entries));
+
+    EXPECT_TRUE(failedAhead) << "no worker met the full disk while the question was up";
+    EXPECT_EQ(ReadBytes(Target("a.txt")), "a");
+    EXPECT_EQ(ReadBytes(Target("held.txt")), "b");
+    ASSERT_GE(host.Questions.size(), 1u);
+    EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target("held.txt")));
+    if (GetParam().RoomMadeMeanwhile) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(host.Questions.size(), 1u);
+        EXPECT_TRUE(ReadBytes(Target("large.bin")) == large);
+        EXPECT_EQ(ReadBytes(Target("d.txt")), "d");
+    } else {
+        EXPECT_EQ(error, texts::FileWriteError(Target("large.bin")));
+        ASSERT_EQ(host.Questions.size(), 2u);
+        EXPECT_EQ(host.Questions[1].Text, texts::FileWriteError(Target("large.bin")));
+        EXPECT_EQ(ReadBytes(Target("large.bin")), "old");
+        EXPECT_EQ(ReadBytes(Target("d.txt")), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskWhileAskedTest,
+                         ::testing::Values(TFullDiskCase{"RoomMadeMeanwhile", true}, TFullDiskCase{"StillFull", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A writer that fails with an exception on the data that begins with "boom".
+class TBoomSink final : public IByteSink {
+public:
+    TBoomSink(std::unique_ptr<IByteSink> inner, std::atomic<bool>& thrown) : inner_(std::move(inner)), thrown_(thrown) {}
+    bool Write(const void* data, std::size_t size) override {
+        if (std::string_view(static_cast<const char*>(data), size).starts_with("boom")) {
+            thrown_ = true;
+            throw std::runtime_error("the writer broke down");
+        }
+        return inner_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<IByteSink> inner_;
+    std::atomic<bool>& thrown_;
+};
+
+// The exception is raised on a worker while the first entry is asked about; it becomes the call's
+// message at its own entry's turn, after the first entry is done.
+TEST_F(EntryWorkersTest, AnExceptionOnAWorkerIsTheMessageAtItsEntrysTurn) {
+    std::atomic<bool> thrown{false};
+    test_hooks::WrapSink = [&thrown](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        return std::make_unique<TBoomSink>(std::move(inner), thrown);
+    };
+    for (const char* name : {"held.txt", "boom.txt", "c.txt"}) WriteTestFile(Target(name), "old");
+    auto holder = std::make_unique<driver::HeldFile>(Target("held.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder->Holding());
+    host.Answers = {mrRetry};
+    bool thrownWhileAsked = false;
+    host.OnAsk = [&] {
+        thrownWhileAsked = WaitUntil([&] { return thrown.load(); }, kBoundMs);
+        holder.reset();
+    };
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\held.txt", "new"}, {"%InstallDir%\\boom.txt", "boom!"},
+                                    {"%InstallDir%\\c.txt", "c"}})),
+              "the writer broke down");
+
+    EXPECT_TRUE(thrownWhileAsked);
+    EXPECT_EQ(ReadBytes(Target("held.txt")), "new");
+    EXPECT_EQ(ReadBytes(Target("boom.txt")), "old");
+    EXPECT_EQ(ReadBytes(Target("c.txt")), "old");
+    EXPECT_EQ(host.Captions, (std::vector<std::string>{"Файл: held.txt...", "Файл: boom.txt..."}));
+    EXPECT_EQ(run.DoneBytes, 3);
+}
+
+constexpr int kTimes = 3;
+
+// A writer that lets its first block through and then waits until the window's thread has
+// processed its messages `times` more times.
+class TGateSink final : public IByteSink {
+public:
+    TGateSink(std::unique_ptr<IByteSink> inner, std::atomic<int>& processed, int times)
+        : inner_(std::move(inner)), processed_(processed), times_(times) {}
+    bool Write(const void* data, std::size_t size) override {
+        if (blocks_++ == 1) {
+            const int from = processed_;
+            WaitUntil([&] { return processed_ >= from + times_; }, kBoundMs);
+        }
+        return inner_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<IByteSink> inner_;
+    std::atomic<int>& processed_;
+    int times_;
+    int blocks_ = 0;
+};
+
+// The window's thread waits for the worker without standing still: it processes messages, and
+// the gauge shows the bytes the worker has written so far.
+TEST_F(EntryWorkersTest, TheWindowStaysResponsiveWhileAWorkerWritesAnEntry) {
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    std::atomic<int> processed{0};
+    test_hooks::WrapSink = [&processed](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        return std::make_unique<TGateSink>(std::move(inner), processed, kTimes);
+    };
+    host.OnProcessMessages = [&](int) { ++processed; };
+    run.TotalBytes = 1 << 20;
+    host.GaugeMaximum = 1 << 20;
+    const std::string data = Pattern(40960, 1);
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\t.bin", data}})), "");
+
+    EXPECT_TRUE(ReadBytes(Target("t.bin")) == data);
+    // At least kTimes positions while the worker waited with its first block written, then the
+    // entry's whole length once it was committed.
+    EXPECT_GE(std::count(host.PositionCalls.begin(), host.PositionCalls.end(), 4096), kTimes);
+    ASSERT_FALSE(host.PositionCalls.empty());
+    EXPECT_EQ(host.PositionCalls.back(), 40960);
+    EXPECT_TRUE(std::is_sorted(host.PositionCalls.begin(), host.PositionCalls.end()));
+}
+
+}  // namespace

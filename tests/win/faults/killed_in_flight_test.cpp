@@ -1,0 +1,109 @@
+// The program killed while several entries are in flight: some committed, some written whole into
+// their temporary files and waiting for their turn, one half written. Only the committed targets
+// changed, only temporary files of ours are left, and the next run clears them away.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "common/archive_bytes.h"
+#include "engine/extract_archive_win.h"
+#include "engine/run_context.h"
+#include "engine/temp_names.h"
+#include "global/wide_win.h"
+#include "support/process.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr int kCount = 10;
+constexpr int kLarge = 5;
+constexpr std::int64_t kLargeSize = 4 << 20;
+constexpr std::int64_t kStandStillAfter = 1 << 20;  // as the helper does
+// The helper stands still before the third entry's turn; entries 3 to 9 are in flight then (the
+// engine's kMaxEntriesInFlight from the second entry on).
+constexpr int kFirstInFlight = 3;
+constexpr int kLastInFlight = 9;
+constexpr DWORD kBoundMs = 60000;
+
+std::string Name(int entry) { return "e" + std::string(entry < 10 ? "0" : "") + std::to_string(entry) + ".bin"; }
+std::string Old(int entry) { return "old " + std::to_string(entry); }
+constexpr std::int64_t kSmallSize = 3000;  // and a few bytes more
+std::string New(int entry) {
+    return Pattern(static_cast<std::size_t>(entry == kLarge ? kLargeSize : kSmallSize + entry), entry);
+}
+
+TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
+    TempFolder folder;
+    const std::string install = folder / "install";
+    const std::string archive = folder / "archive.dt";
+    ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
+    TEntries entries;
+    for (int k = 1; k <= kCount; ++k) {
+        WriteTestFile(install + "\\" + Name(k), Old(k));
+        entries.push_back({"%InstallDir%\\" + Name(k), New(k)});
+    }
+    WriteTestFile(archive, SoundArchive(entries).Bytes());
+
+    {
+        driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
+                                        "\"" + archive + "\" \"" + install + "\" in-flight");
+        // Until every entry in flight has its temporary file: whole, or the large one standing
+        // still after its first MiB.
+        std::vector<std::string> temporary;
+        const bool inFlight = driver::WaitWhileRunning(extraction, [&] {
+            temporary = TemporaryFilesBelow(install);
+            if (temporary.size() != static_cast<std::size_t>(kLastInFlight - kFirstInFlight + 1)) return false;
+            int whole = 0, standingStill = 0;
+            for (const std::string& path : temporary) {
+                const std::int64_t size = FileSize(path);
+                standingStill += size >= kStandStillAfter ? 1 : 0;
+                whole += size >= kSmallSize && size < kStandStillAfter ? 1 : 0;
+            }
+            return standingStill == 1 && whole == kLastInFlight - kFirstInFlight;
+        }, kBoundMs);
+        ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
+        ASSERT_TRUE(inFlight) << temporary.size() << " temporary files";
+        extraction.Kill();
+        ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+    }
+
+    for (int k = 1; k < kFirstInFlight; ++k) EXPECT_TRUE(ReadBytes(install + "\\" + Name(k)) == New(k)) << k;
+    for (int k = kFirstInFlight; k <= kCount; ++k) EXPECT_EQ(ReadBytes(install + "\\" + Name(k)), Old(k)) << k;
+    // Each left-over file is ours, for one target in flight, and no other file appeared.
+    std::set<int> leftFor;
+    for (const std::string& path : TemporaryFilesBelow(folder.Path())) {
+        ASSERT_EQ(path.substr(0, path.rfind('\\')), install) << path;
+        const std::string file = path.substr(path.rfind('\\') + 1);
+        for (int k = 1; k <= kCount; ++k) {
+            if (!IsTempNameFor(file, Name(k))) continue;
+            leftFor.insert(k);
+            const std::int64_t size = FileSize(path);
+            if (k == kLarge) {
+                EXPECT_GE(size, kStandStillAfter);
+                EXPECT_LT(size, kLargeSize);
+            } else {
+                EXPECT_TRUE(ReadBytes(path) == New(k)) << file;
+            }
+        }
+    }
+    std::set<int> inFlight;
+    for (int k = kFirstInFlight; k <= kLastInFlight; ++k) inFlight.insert(k);
+    EXPECT_EQ(leftFor, inFlight);
+
+    // The next run writes every target, and what the killed one left goes.
+    TRunContext run;
+    run.InstallDir = install;
+    TScriptedHost host;
+    TMessages messages;
+    ExtractArchive(archive, messages, run, host);
+    EXPECT_EQ(messages.Error, "");
+    for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(ReadBytes(install + "\\" + Name(k)) == New(k)) << k;
+    EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
