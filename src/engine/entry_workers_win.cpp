@@ -20,8 +20,11 @@ TEntryWorkers::~TEntryWorkers() {
 
 void TEntryWorkers::Post(TEntryCopy entry) {
     if (threads_.empty()) {
+        // Taken here, where a failure is the entry's, and all at once, so that what a run holds
+        // does not depend on which worker took which entry.
+        buffers_.assign(count_, std::vector<char>(bufferSize_));
         threads_.reserve(count_);
-        for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this, i] { Work(buffers_[i]); });
     }
     auto job = std::make_shared<TJob>(std::move(entry));
     inFlight_.push_back(job);
@@ -76,10 +79,9 @@ void TEntryWorkers::DropAllLocked(std::unique_lock<std::mutex>& lock) {
     changed_.wait(lock, [this] { return busy_ == 0; });
 }
 
-void TEntryWorkers::Work() {
+void TEntryWorkers::Work(std::span<char> buffer) {
     // Unbuffered: an entry's data is read straight into the copy buffer.
     TFileByteSource source(archive_, 0);
-    std::vector<char> buffer;
     for (;;) {
         std::shared_ptr<TJob> job;
         {
@@ -93,7 +95,6 @@ void TEntryWorkers::Work() {
         TEntryCopyOutcome copy;
         std::exception_ptr error;
         try {
-            if (buffer.empty()) buffer.resize(bufferSize_);
             copy = CopyEntryToTempFile(source, job->Entry, buffer, TCopyPacing{}, &job->Watch);
         } catch (...) {
             error = std::current_exception();

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -65,12 +66,13 @@ private:
         std::exception_ptr Error;
     };
 
-    void Work();
+    void Work(std::span<char> buffer);
     void DropAllLocked(std::unique_lock<std::mutex>& lock);
 
     HANDLE archive_;
     unsigned count_;
     std::size_t bufferSize_;
+    std::vector<std::vector<char>> buffers_;  // one for each worker
     // The window thread's list, in table order. A job shared with a worker lives until both let
     // it go, so one dropped while a worker writes it goes with its file when the worker is done.
     std::deque<std::shared_ptr<TJob>> inFlight_;

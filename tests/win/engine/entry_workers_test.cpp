@@ -74,12 +74,12 @@ protected:
         }
         return found;
     }
-    // The targets that hold their new bytes are the first ones in table order: none was
-    // committed before an earlier one.
-    ::testing::AssertionResult CommittedInOrder(int count) const {
+    // The targets that hold their new bytes are the first ones in table order (`skipped` counts as
+    // done): none was committed before an earlier one.
+    ::testing::AssertionResult CommittedInOrder(int count, int skipped = 0) const {
         int firstNotNew = 0;
         for (int k = 1; k <= count; ++k) {
-            if (!IsNew(k)) {
+            if (k != skipped && !IsNew(k)) {
                 if (firstNotNew == 0) firstNotNew = k;
             } else if (firstNotNew != 0) {
                 return ::testing::AssertionFailure() << "entry " << k << " was committed before entry " << firstNotNew;
@@ -111,7 +111,10 @@ TEST_P(HeldWhileWrittenAheadTest, LaterEntriesWaitForTheAnswer) {
     auto holder = std::make_unique<driver::HeldFile>(Target(Name(kHeld)), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder->Holding());
     host.Answers = {GetParam().Answer};
-    host.OnProcessMessages = [&](int) { EXPECT_TRUE(CommittedInOrder(kCount)); };
+    host.OnProcessMessages = [&](int) {
+        const bool skipped = GetParam().Answer == mrIgnore && !host.Questions.empty();
+        EXPECT_TRUE(CommittedInOrder(kCount, skipped ? kHeld : 0));
+    };
     std::map<int, std::int64_t> expectedAhead;
     for (int k = kHeld; k <= kLastInFlight; ++k) expectedAhead[k] = static_cast<std::int64_t>(New(k).size());
     std::map<int, std::int64_t> ahead;

@@ -1,5 +1,5 @@
 // The extraction's memory follows neither the lengths an archive claims nor the real length of
-// an entry: one bounded buffer carries every entry's data.
+// an entry: bounded buffers, one for each worker, carry every entry's data.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include "common/archive_bytes.h"
 #include "common/hostile_batch.h"
-#include "engine/copy_stream.h"
+#include "engine/entry_workers_win.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/handles_win.h"
@@ -27,9 +27,14 @@ namespace {
 
 constexpr wchar_t kReportVariable[] = L"HOSTILE_MEMORY_REPORT";
 constexpr std::size_t kLargeEntry = std::size_t{8} << 20;
-// What a run of extractions may add besides the buffer and the table: the reader's own small
-// buffer, file handles, names, the heap's bookkeeping.
+// What a run of extractions may add besides the table: the reader's own small buffer, file
+// handles, names, the heap's bookkeeping.
 constexpr std::size_t kSlack = std::size_t{512} << 10;
+// Each extraction starts its worker threads anew. Wine keeps what an exited thread had of its own
+// (its stacks, about 700 KiB, whatever the stack size asked for) until a later thread ends, so the
+// threads of one extraction may still hold it while the next one's run: a cost per thread, the
+// same whatever an archive claims.
+constexpr std::size_t kExitedThread = std::size_t{768} << 10;
 
 std::size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -64,11 +69,12 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
     }
     archives.push_back(folder / "large.dt");
     WriteLargeArchive(archives.back(), {{"%InstallDir%\\large.bin"}, kLargeEntry});
-    // Once through the code that every extraction takes before it needs its buffer: an entry
-    // whose block lies beyond the end.
+    // Once through the code that every extraction takes: a sound entry, whose writing starts the
+    // worker threads, and each takes its buffer. A thread costs the same whatever the archive
+    // claims (under Wine about 700 KiB of its own), and so do the buffers: what the extractions
+    // below may add to that is their tables.
     const std::string warmUp = folder / "warm-up.dt";
-    TArchiveBytes bytes;
-    WriteTestFile(warmUp, bytes.Int32(1).Entry("%InstallDir%\\w.txt", 1 << 20).Bytes());
+    WriteTestFile(warmUp, SoundArchive({{"%InstallDir%\\w.txt", "w"}}).Bytes());
     Extract(warmUp, installDir);
 
     const std::size_t before = PeakWorkingSet();
@@ -99,8 +105,8 @@ TEST(HostileMemory, HugeClaimedLengthsDoNotGrowThePeakWorkingSet) {
     ASSERT_GT(before, 0u);
     std::printf("peak working set over %zu extractions: %zu KiB before, %zu KiB after (+%zu KiB)\n", count,
                 before >> 10, after >> 10, (after - before) >> 10);
-    // The table is no larger than its archive.
-    EXPECT_LE(after - before, kCopyBufferSize + table + kSlack);
+    // The buffers were taken by the warm-up; the table is no larger than its archive.
+    EXPECT_LE(after - before, table + kSlack + kEntryWorkers * kExitedThread);
 }
 
 }  // namespace
