@@ -31,8 +31,6 @@ std::function<void(const std::function<void()>&)> BeforeEntry;
 
 namespace {
 
-constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
-
 enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
 
 // The attributes of a target, put back when it is not replaced after all.

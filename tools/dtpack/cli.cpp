@@ -1,5 +1,6 @@
 #include "dtpack/cli.h"
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "dtpack/dtpack_texts.h"
 #include "dtpack/pack_error.h"
 #include "dtpack/printable.h"
+#include "dtpack/seal_folder.h"
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
@@ -150,6 +152,49 @@ int Check(Args args, std::ostream& out) {
     return kFailed;
 }
 
+struct FolderAndKey {
+    std::filesystem::path Dir;
+    std::optional<std::filesystem::path> Key;
+};
+
+FolderAndKey ParseFolderAndKey(Args args) {
+    FolderAndKey parsed;
+    bool haveDir = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--key") {
+            if (i + 1 >= args.size()) throw UsageError("--key needs a key file");
+            parsed.Key = PathFromUtf8(args[++i]);
+        } else if (LooksLikeOption(args[i])) {
+            throw UsageError("unknown option \"" + Printable(args[i]) + "\"");
+        } else if (haveDir) {
+            throw UsageError("unexpected argument \"" + Printable(args[i]) + "\"");
+        } else {
+            parsed.Dir = PathFromUtf8(args[i]);
+            haveDir = true;
+        }
+    }
+    if (!haveDir) throw UsageError("name the folder of the archives");
+    return parsed;
+}
+
+int Seal(Args args, std::ostream& out) {
+    const FolderAndKey request = ParseFolderAndKey(args);
+    const SealSummary summary = SealFolder(request.Dir, request.Key);
+    for (const std::string& name : summary.Archives) out << name << ": sealed\n";
+    out << Utf8FromPath(request.Dir / "SHA256SUMS") << ": written\n";
+    if (summary.Signed) out << Utf8FromPath(request.Dir / "SHA256SUMS.sig") << ": written\n";
+    if (summary.StaleSignatureRemoved)
+        out << Utf8FromPath(request.Dir / "SHA256SUMS.sig") << ": removed (it signed an earlier seal)\n";
+    return 0;
+}
+
+int Verify(Args args, std::ostream& out) {
+    const FolderAndKey request = ParseFolderAndKey(args);
+    const SealVerdict verdict = VerifyFolder(request.Dir, request.Key);
+    for (const std::string& line : verdict.Lines) out << line << "\n";
+    return verdict.Sound ? 0 : kFailed;
+}
+
 }  // namespace
 
 int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostream& err, const ProgressOutput& progress) {
@@ -163,7 +208,8 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         std::string_view Name;
         std::string_view Usage;
     };
-    const Command commands[] = {{"create", texts::kCreateUsage}, {"list", texts::kListUsage}, {"check", texts::kCheckUsage}};
+    const Command commands[] = {{"create", texts::kCreateUsage}, {"list", texts::kListUsage}, {"check", texts::kCheckUsage},
+                                {"seal", texts::kSealUsage},     {"verify", texts::kVerifyUsage}};
     if (command == "--help" || command == "-h" || command == "help") {
         out << texts::kUsage;
         return 0;
@@ -182,6 +228,8 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
     try {
         if (command == "create") return Create(args, out, err, progress);
         if (command == "list") return List(args, out, err);
+        if (command == "seal") return Seal(args, out);
+        if (command == "verify") return Verify(args, out);
         return Check(args, out);
     } catch (const UsageError& e) {
         err << "dtpack " << command << ": " << e.what() << "\nRun \"dtpack " << command << " --help\" for its usage.\n";
@@ -189,6 +237,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
     } catch (const std::exception& e) {
         err << "dtpack " << command << ": " << e.what() << "\n";
         if (command == "create") err << "No archive was written.\n";
+        if (command == "seal") err << "Nothing was sealed.\n";
         return kFailed;
     }
 }
