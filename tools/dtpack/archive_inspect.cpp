@@ -59,7 +59,7 @@ TInspection InspectArchive(const fs::path& archive) {
     auto& problems = result.Problems;
     const std::string archiveSize = " (" + std::to_string(result.Size) + " bytes)";
 
-    if (result.Size == 0) problems.push_back("the archive is empty: the installer finds no entry and installs nothing");
+    if (result.Size == 0) problems.push_back("the archive is empty: the installer refuses the archive");
     if (result.Size > kLimit)
         problems.push_back("the archive is 2 GiB or larger" + archiveSize +
                            ": the installer counts its size in a signed 32-bit value");
@@ -77,11 +77,9 @@ TInspection InspectArchive(const fs::path& archive) {
     if (table.Truncated) {
         const std::string count = std::to_string(table.Count);
         const std::size_t kept = table.Items.size();
-        problems.push_back(
-            kept == 0 ? "the table ends before its first entry of " + count + ": the installer keeps no entry"
-                      : "the table ends after " + std::to_string(kept) + " of " + count +
-                            " entries: the installer keeps entries 1 to " + std::to_string(kept) +
-                            " and drops the rest without a message");
+        problems.push_back((kept == 0 ? "the table ends before its first entry of " + count
+                                      : "the table ends after " + std::to_string(kept) + " of " + count + " entries") +
+                           ": the installer refuses the archive");
     }
 
     for (std::size_t i = 0; i < check.Blocks.size(); ++i) {
@@ -93,6 +91,9 @@ TInspection InspectArchive(const fs::path& archive) {
         const std::string problem = BlockProblem(item, block);
         if (!problem.empty()) problems.push_back(entry + problem);
     }
+    // The installer's own verdict, from the installer's own code; the macros stay as stored, since
+    // only the installer knows the folders they stand for.
+    result.Verdict = JudgeArchive(check, Utf8FromPath(archive), [](const std::string& folder) { return folder; });
     return result;
 }
 

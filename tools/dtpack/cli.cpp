@@ -125,7 +125,15 @@ std::filesystem::path OneArchive(Args args) {
 }
 
 void PrintProblems(const std::filesystem::path& archive, const TInspection& inspection, std::ostream& to) {
-    for (const std::string& problem : inspection.Problems) to << Utf8FromPath(archive) << ": " << problem << "\n";
+    const std::string name = Utf8FromPath(archive);
+    for (const std::string& problem : inspection.Problems) to << name << ": " << problem << "\n";
+    const TArchiveVerdict& verdict = inspection.Verdict;
+    if (verdict.Message.empty()) return;
+    to << name << ": the installer "
+       << (verdict.Entry ? "stops at entry " + std::to_string(*verdict.Entry + 1) + " \"" +
+                               Printable(inspection.Table.Items[*verdict.Entry].Name) + "\""
+                         : std::string("refuses the archive"))
+       << ", before it writes any file, with the message: " << Printable(verdict.Message) << "\n";
 }
 
 int List(Args args, std::ostream& out, std::ostream& err) {
@@ -143,7 +151,7 @@ int List(Args args, std::ostream& out, std::ostream& err) {
 int Check(Args args, std::ostream& out) {
     const auto archive = OneArchive(args);
     const TInspection inspection = InspectArchive(archive);
-    if (inspection.Problems.empty()) {
+    if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) {
         out << Utf8FromPath(archive) << ": sound, " << inspection.Table.Items.size() << " entries, "
             << inspection.Size << " bytes\n";
         return 0;

@@ -2,8 +2,12 @@
 // written, and the installation is left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "global/texts.h"
 #include "setup_driver.h"
+#include "support/held_file.h"
 #include "support/window_driver.h"
 
 namespace e2e {
@@ -68,6 +72,58 @@ TEST_F(Damage, LateDamagedBlockOfTheFirstArchiveWritesNothing) {
     ExpectStoppedBeforeTheFirstWrite("Ошибка чтения архива: \"" + Folder() + "\\UpdatesMap.dt\", \"" +
                                      MapFile("last.txt") + "\".");
 }
+
+// What the user meets when the download is not an update at all, or holds a name Windows can
+// never create after sound entries: the box before anything is written, then "not completed".
+class DamageStops;
+struct TStopCase {
+    const char* Name;
+    std::function<void(DamageStops&)> Arrange;
+    std::function<std::string(const DamageStops&)> Message;
+};
+
+class DamageStops : public Damage, public ::testing::WithParamInterface<TStopCase> {
+public:
+    using Damage::Folder;
+    using Damage::MapFile;
+    using Damage::WriteArchive;
+    std::unique_ptr<driver::HeldFile> holder;
+};
+
+TEST_P(DamageStops, BeforeTheFirstWrite) {
+    GetParam().Arrange(*this);
+    ExpectStoppedBeforeTheFirstWrite(GetParam().Message(*this));
+}
+
+std::string Archive(const DamageStops& t, const char* name) { return t.Folder() + "\\" + name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamageStops,
+    ::testing::Values(
+        TStopCase{"NoArchiveAtAll", [](DamageStops&) {},
+                  [](const DamageStops& t) { return texts::ArchiveReadError(Archive(t, "UpdatesMap.dt")); }},
+        TStopCase{"ZeroByteWorkBesideASoundMap",
+                  [](DamageStops& t) {
+                      t.WriteArchive("UpdatesMap.dt", SoundArchive(kMap));
+                      t.WriteArchive("UpdatesWork.dt", TArchiveBytes{});
+                  },
+                  [](const DamageStops& t) { return texts::ArchiveFormatError(Archive(t, "UpdatesWork.dt")); }},
+        TStopCase{"AFolderWindowsCannotCreateAfterSoundEntries",
+                  [](DamageStops& t) {
+                      TEntries map = kMap;
+                      map.back().first = "%InstallDir%\\a|b\\last.txt";
+                      t.WriteArchive("UpdatesMap.dt", SoundArchive(map));
+                  },
+                  [](const DamageStops& t) { return texts::FolderCreateError(t.MapFile("a|b")); }},
+        TStopCase{"AnArchiveHeldOpenForWriting",
+                  [](DamageStops& t) {
+                      t.WriteArchive("UpdatesMap.dt", SoundArchive(kMap));
+                      t.holder = std::make_unique<driver::HeldFile>(Archive(t, "UpdatesMap.dt"),
+                                                                     driver::HeldFile::TSharing::ReadWrite);
+                      ASSERT_TRUE(t.holder->Holding());
+                  },
+                  [](const DamageStops& t) { return texts::ArchiveReadError(Archive(t, "UpdatesMap.dt")); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace e2e

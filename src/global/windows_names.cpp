@@ -1,0 +1,72 @@
+#include "global/windows_names.h"
+
+#include <cctype>
+#include <string>
+
+bool IsDeviceName(std::string_view component) {
+    std::string stem(component.substr(0, component.find('.')));
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+std::optional<char> ForbiddenNameCharacter(std::string_view component) {
+    for (const char c : component) {
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/|?*").find(c) != std::string_view::npos)
+            return c;
+    }
+    return std::nullopt;
+}
+
+bool IsUncreatableName(std::string_view component) {
+    return component.empty() || ForbiddenNameCharacter(component) || IsDeviceName(component);
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Where the components after the root begin: past "C:", past "\\server\share" (and the "\\?\" or
+// "\\.\" of an extended or device path with what it names), past a leading separator.
+std::size_t RootLength(std::string_view path) {
+    std::size_t at = 0;
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+        IsSeparator(path[3])) {
+        at = 4;
+        // "\\?\UNC\server\share" or "\\?\C:"
+        if (path.substr(at, 4) == "UNC\\" || path.substr(at, 4) == "UNC/") {
+            at += 4;
+            for (int skip = 0; skip < 2 && at < path.size(); ++skip) {
+                while (at < path.size() && !IsSeparator(path[at])) ++at;
+                if (skip == 0 && at < path.size()) ++at;
+            }
+            return at;
+        }
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        at = 2;
+        for (int skip = 0; skip < 2 && at < path.size(); ++skip) {
+            while (at < path.size() && !IsSeparator(path[at])) ++at;
+            if (skip == 0 && at < path.size()) ++at;
+        }
+        return at;
+    }
+    if (path.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(path[at])) && path[at + 1] == ':')
+        return at + 2;
+    return at;
+}
+
+}  // namespace
+
+bool HoldsUncreatableFolderName(std::string_view folder) {
+    std::size_t start = RootLength(folder);
+    while (start <= folder.size()) {
+        std::size_t end = start;
+        while (end < folder.size() && !IsSeparator(folder[end])) ++end;
+        const std::string_view component = folder.substr(start, end - start);
+        if (!component.empty() && IsUncreatableName(component)) return true;
+        start = end + 1;
+    }
+    return false;
+}

@@ -1,0 +1,18 @@
+// Which names Windows can never give a file or a folder, whatever the disk or the rights: the
+// rules the installer's check and dtpack share.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case, with or without an extension
+// ("con.txt" too), trailing blanks before the extension not helping: Windows opens the device.
+bool IsDeviceName(std::string_view component);
+// The first character of `component` that Windows refuses in a name (<>:"/|?* and those below 32).
+std::optional<char> ForbiddenNameCharacter(std::string_view component);
+// A file or folder name that Windows can never create: empty, holding a refused character, or a
+// device name. A trailing dot or blank is dropped by Windows, not refused.
+bool IsUncreatableName(std::string_view component);
+// A folder path (backslashes or slashes as separators) with an uncreatable name in a component
+// after its root ("C:", "\\server\share", "\\?\C:"); empty components count as none.
+bool HoldsUncreatableFolderName(std::string_view folder);
