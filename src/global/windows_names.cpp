@@ -70,3 +70,34 @@ bool HoldsUncreatableFolderName(std::string_view folder) {
     }
     return false;
 }
+
+std::string FoldCaseAsWindows(std::string_view utf8) {
+    std::string folded;
+    folded.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 'a' && byte <= 'z') {
+            folded += static_cast<char>(byte - 'a' + 'A');
+            continue;
+        }
+        // Cyrillic lower-case letters are the two-byte sequences of U+0430..U+045F and U+0491.
+        if ((byte == 0xD0 || byte == 0xD1 || byte == 0xD2) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            if ((next & 0xC0) == 0x80) {
+                unsigned code = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
+                if (code >= 0x430 && code <= 0x44F)
+                    code -= 0x20;
+                else if (code >= 0x450 && code <= 0x45F)
+                    code -= 0x50;
+                else if (code == 0x491)
+                    code = 0x490;
+                folded += static_cast<char>(0xC0 | code >> 6);
+                folded += static_cast<char>(0x80 | (code & 0x3F));
+                ++i;
+                continue;
+            }
+        }
+        folded += static_cast<char>(byte);
+    }
+    return folded;
+}
