@@ -41,3 +41,28 @@ TEST_F(Dtpack, CreateRefusesPathsThatDifferOnlyInCaseAndCheckReportsThem) {
     EXPECT_EQ(tree.Status, 1);
     EXPECT_TRUE(Contains(tree.Err, "differ only in case")) << tree.Err;
 }
+
+TEST_F(Dtpack, CreateNeverReplacesAnInputNorWritesIntoATree) {
+    WriteAll(Path("a.txt"), "vendor's file");
+    WriteAll(Path("tree/b.txt"), "tree file");
+    fs::create_hard_link(Path("a.txt"), Path("hard-a.txt"));
+    fs::create_directory_symlink(Path("tree"), Path("tree-link"));
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"the output is the input", {"create", P("a.txt"), "%InstallDir%\\a.txt=" + P("a.txt")}},
+        {"the output is the input under another name", {"create", P("hard-a.txt"), "%InstallDir%\\a.txt=" + P("a.txt")}},
+        {"the output inside the tree", {"create", P("tree/new.dt"), "--tree", P("tree"), "--prefix", "%InstallDir%"}},
+        {"the output inside the tree through a link",
+         {"create", P("tree-link/sub/../new.dt"), "--tree", P("tree"), "--prefix", "%InstallDir%"}},
+        {"the output is a file of the tree", {"create", P("tree/b.txt"), "--tree", P("tree"), "--prefix", "%InstallDir%"}},
+    };
+    for (const auto& [why, args] : cases) {
+        const Outcome run = Dt(args);
+        EXPECT_EQ(run.Status, 1) << why;
+        EXPECT_TRUE(Contains(run.Err, "is one of the files to pack") || Contains(run.Err, "lies inside the tree"))
+            << why << "\n" << run.Err;
+        EXPECT_EQ(ReadAll(Path("a.txt")), "vendor's file") << why;
+        EXPECT_EQ(ReadAll(Path("tree/b.txt")), "tree file") << why;
+        EXPECT_EQ(Listing(Path("tree")), (std::vector<std::string>{"b.txt"})) << why;
+    }
+    EXPECT_EQ(Dt({"create", P("out.dt"), "--tree", P("tree"), "--prefix", "%InstallDir%"}).Status, 0);
+}

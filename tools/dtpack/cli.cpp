@@ -8,6 +8,7 @@
 #include "dtpack/archive_writer.h"
 #include "dtpack/dtpack_texts.h"
 #include "dtpack/pack_error.h"
+#include "dtpack/platform.h"
 #include "dtpack/printable.h"
 #include "dtpack/seal_folder.h"
 #include "dtpack/tree_changes.h"
@@ -39,7 +40,29 @@ bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] =
 struct CreateRequest {
     std::vector<PackEntry> Entries;
     std::vector<std::string> Warnings;
+    std::vector<std::filesystem::path> TreeDirs;
 };
+
+// The archive must not replace one of the files it packs, nor lie inside a tree it packs (the next
+// create would pack it). Files are compared by what they are, not by their names.
+void RefuseOutputAmongInputs(const std::filesystem::path& archive, const CreateRequest& request) {
+    if (const auto output = IdentityOf(archive)) {
+        for (const PackEntry& entry : request.Entries)
+            if (IdentityOf(entry.Source) == output)
+                throw PackError(Quoted(archive) + " is one of the files to pack (" + Quoted(entry.Source) +
+                                "): creating it would destroy that file");
+    }
+    const std::filesystem::path absolute = std::filesystem::absolute(archive);
+    for (const std::filesystem::path& dir : request.TreeDirs) {
+        const auto tree = IdentityOf(dir);
+        for (std::filesystem::path folder = absolute.parent_path(); tree; folder = folder.parent_path()) {
+            if (IdentityOf(folder) == tree)
+                throw PackError(Quoted(archive) + " lies inside the tree " + Quoted(dir) +
+                                ": write the archive outside the folders it packs");
+            if (folder == folder.parent_path()) break;
+        }
+    }
+}
 
 struct Tree {
     std::size_t Position;  // where its entries go among the others
@@ -73,6 +96,7 @@ CreateRequest ParseEntries(Args args) {
             if (i + 3 >= args.size() || args[i + 2] != "--prefix")
                 throw UsageError("--tree needs a folder and then --prefix PREFIX");
             trees.push_back(Tree{request.Entries.size(), args[i + 1], args[i + 3], ""});
+            request.TreeDirs.push_back(PathFromUtf8(args[i + 1]));
             i += 3;
             if (i + 1 < args.size() && args[i + 1] == "--base") {
                 if (i + 2 >= args.size()) throw UsageError("--base needs the folder of the earlier release");
@@ -109,6 +133,7 @@ int Create(Args args, std::ostream& out, std::ostream& err, const ProgressOutput
     if (args.empty() || LooksLikeOption(args[0])) throw UsageError("the first argument is the archive to create");
     const auto archive = PathFromUtf8(args[0]);
     const CreateRequest request = ParseEntries(args.subspan(1));
+    RefuseOutputAmongInputs(archive, request);
     for (const std::string& warning : request.Warnings) err << "dtpack create: warning: " << warning << "\n";
     const PackSummary summary = CreateArchive(archive, request.Entries, progress);
     out << Utf8FromPath(archive) << ": " << summary.Entries << " entries, " << summary.Blocks << " data blocks, "
