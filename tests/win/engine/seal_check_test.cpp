@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/seal_check_win.h"
 #include "engine/test_hooks_win.h"
+#include "global/handles_win.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "support/hook_reset.h"
