@@ -4,6 +4,7 @@
 
 #include "engine/file_stream_win.h"
 #include "global/error_mode_win.h"
+#include "global/win_error_win.h"
 
 TArchiveView OpenArchiveView(const std::string& path) {
     TArchiveView view;
@@ -33,5 +34,8 @@ void ReadArchiveCheck(TArchiveView& view) {
     // Unbuffered: the check seeks before each 4-byte read, and a buffer would be refilled for
     // every one of them. The table itself is read ahead by its own reader.
     TFileByteSource source(view.Handle.Get(), 0);
+    // The table is read from the start whatever read the handle before (the seal check reads at
+    // positions, and a positional read moves the file pointer).
+    if (!source.Seek(0)) RaiseLastError("SetFilePointerEx");
     view.Check = CheckArchive(source);
 }

@@ -17,6 +17,8 @@ public:
 };
 
 inline constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// How often a long read or copy of the run lets the window handle its messages.
+inline constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
 // A copy buffer taken from the heap at its first use, for a copier that most runs never need.
 class TLazyBuffer {

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
-
 enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
 
 std::uint64_t TickCount() { return static_cast<std::uint64_t>(GetTickCount64()); }

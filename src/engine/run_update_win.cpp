@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
 #include "engine/check_archive_win.h"
 #include "engine/extract_archive_win.h"
+#include "engine/seal_check_win.h"
+#include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
 #include "global/text.h"
 #include "global/texts.h"
@@ -36,23 +39,33 @@ TRunArchives OpenArchives(const TRunContext& run) {
 // Both archives are read whole before the first file is written: damage met half way would
 // leave the installation with some files of the update and not others. The first problem is
 // stored as the extraction would store it. A run with no archive at all installs nothing, and
-// says so.
+// says so. The seal is judged first: an archive the vendor did not ship is read no further.
 bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
-    bool anyPresent = false;
+    std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
-        TArchiveView& view = archives[i];
+        const TArchiveView& view = archives[i];
         if (view.State == TArchiveView::TState::Absent) continue;
-        anyPresent = true;
         if (view.State == TArchiveView::TState::Unreadable) {
             messages.Error = texts::ArchiveReadError(view.Path);
             return false;
         }
+        present.push_back({std::string(kUpdateArchives[i].FileName), view.Path, view.Handle.Get(), view.Size});
+    }
+    if (present.empty()) {
+        messages.Error = texts::ArchiveReadError(archives.front().Path);
+        return false;
+    }
+    messages.Error = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    // An abort confirmed while the archives were read stops the run before anything is written.
+    if (!messages.Error.empty() || host.Aborted()) return false;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        TArchiveView& view = archives[i];
+        if (view.State != TArchiveView::TState::Open) continue;
         SetInstallDirFor(run, host, kUpdateArchives[i]);
         messages.Error = CheckArchiveWhole(view, run);
         if (!messages.Error.empty()) return false;
     }
-    if (!anyPresent) messages.Error = texts::ArchiveReadError(archives.front().Path);
-    return anyPresent;
+    return true;
 }
 
 // False when the run stops early, at a failure or after a confirmed abort. An archive that was

@@ -17,6 +17,9 @@ namespace test_hooks {
 // only. Pending messages are processed inside an entry (while the window's thread copies it, or
 // waits for the worker that does) whenever 50 of them have passed.
 extern std::function<std::uint64_t()> ExtractionClock;
+// The seal check's clock in milliseconds, instead of GetTickCount64: pending messages are processed
+// while archives are read whenever 50 of them have passed.
+extern std::function<std::uint64_t()> SealCheckClock;
 // The size of each copy buffer of the extraction (the window thread's and every worker's),
 // instead of kCopyBufferSize and kWorkerBufferSize.
 extern std::function<std::size_t()> CopyBufferSize;

@@ -28,29 +28,25 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Where the components after the root begin: past "C:", past "\\server\share" (and the "\\?\" or
-// "\\.\" of an extended or device path with what it names), past a leading separator.
+// Past `count` components from `at` and the separator after each but the last.
+std::size_t SkipComponents(std::string_view path, std::size_t at, int count) {
+    for (int i = 0; i < count && at < path.size(); ++i) {
+        if (i > 0) ++at;
+        while (at < path.size() && !IsSeparator(path[at])) ++at;
+    }
+    return at;
+}
+
+// Where the components after the root begin: past "C:", past "\\server\share", past the "\\?\" or
+// "\\.\" of an extended or device path and the drive or "UNC\server\share" it names.
 std::size_t RootLength(std::string_view path) {
     std::size_t at = 0;
     if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
         IsSeparator(path[3])) {
         at = 4;
-        // "\\?\UNC\server\share" or "\\?\C:"
-        if (path.substr(at, 4) == "UNC\\" || path.substr(at, 4) == "UNC/") {
-            at += 4;
-            for (int skip = 0; skip < 2 && at < path.size(); ++skip) {
-                while (at < path.size() && !IsSeparator(path[at])) ++at;
-                if (skip == 0 && at < path.size()) ++at;
-            }
-            return at;
-        }
+        if (path.size() >= 8 && path.substr(at, 3) == "UNC" && IsSeparator(path[7])) return SkipComponents(path, 8, 2);
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        at = 2;
-        for (int skip = 0; skip < 2 && at < path.size(); ++skip) {
-            while (at < path.size() && !IsSeparator(path[at])) ++at;
-            if (skip == 0 && at < path.size()) ++at;
-        }
-        return at;
+        return SkipComponents(path, 2, 2);
     }
     if (path.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(path[at])) && path[at + 1] == ':')
         return at + 2;
@@ -69,4 +65,35 @@ bool HoldsUncreatableFolderName(std::string_view folder) {
         start = end + 1;
     }
     return false;
+}
+
+std::string FoldCaseAsWindows(std::string_view utf8) {
+    std::string folded;
+    folded.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 'a' && byte <= 'z') {
+            folded += static_cast<char>(byte - 'a' + 'A');
+            continue;
+        }
+        // Cyrillic lower-case letters are the two-byte sequences of U+0430..U+045F and U+0491.
+        if ((byte == 0xD0 || byte == 0xD1 || byte == 0xD2) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            if ((next & 0xC0) == 0x80) {
+                unsigned code = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
+                if (code >= 0x430 && code <= 0x44F)
+                    code -= 0x20;
+                else if (code >= 0x450 && code <= 0x45F)
+                    code -= 0x50;
+                else if (code == 0x491)
+                    code = 0x490;
+                folded += static_cast<char>(0xC0 | code >> 6);
+                folded += static_cast<char>(0x80 | (code & 0x3F));
+                ++i;
+                continue;
+            }
+        }
+        folded += static_cast<char>(byte);
+    }
+    return folded;
 }

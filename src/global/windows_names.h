@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case, with or without an extension
@@ -16,3 +17,7 @@ bool IsUncreatableName(std::string_view component);
 // A folder path (backslashes or slashes as separators) with an uncreatable name in a component
 // after its root ("C:", "\\server\share", "\\?\C:"); empty components count as none.
 bool HoldsUncreatableFolderName(std::string_view folder);
+// The name as Windows compares file names, for the letters a stored path can hold (Windows-1251):
+// ASCII and Cyrillic letters in upper case (а..я, ё, ђ, ѓ, є, ѕ, і, ї, ј, љ, њ, ћ, ќ, ў, џ, ґ);
+// everything else as it is. Two paths that fold alike name one file. UTF-8 in and out.
+std::string FoldCaseAsWindows(std::string_view utf8);

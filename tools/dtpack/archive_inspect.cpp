@@ -1,6 +1,7 @@
 #include "dtpack/archive_inspect.h"
 
 #include <fstream>
+#include <map>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "dtpack/stored_path.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
+#include "global/windows_names.h"
 
 namespace dtpack {
 
@@ -80,6 +82,16 @@ TInspection InspectArchive(const fs::path& archive) {
         problems.push_back((kept == 0 ? "the table ends before its first entry of " + count
                                       : "the table ends after " + std::to_string(kept) + " of " + count + " entries") +
                            ": the installer refuses the archive");
+    }
+
+    std::map<std::string, std::size_t> byFolded;
+    for (std::size_t i = 0; i < table.Items.size(); ++i) {
+        const std::string& name = table.Items[i].Name;
+        const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(name), i);
+        if (!added && table.Items[seen->second].Name != name)
+            problems.push_back("entry " + std::to_string(i + 1) + " \"" + Printable(name) + "\" and entry " +
+                               std::to_string(seen->second + 1) + " \"" + Printable(table.Items[seen->second].Name) +
+                               "\" differ only in case: Windows writes both to one file, the later over the earlier");
     }
 
     for (std::size_t i = 0; i < check.Blocks.size(); ++i) {

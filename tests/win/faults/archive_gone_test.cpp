@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "common/archive_bytes.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
@@ -15,7 +13,6 @@
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"
-#include "support/held_file.h"
 #include "support/hook_reset.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -51,17 +48,18 @@ protected:
 // Once the run has opened the archives (before it sizes the gauge), another program can neither
 // lock one nor delete it: what was checked is what gets installed.
 TEST_F(ArchiveGoneTest, AnArchiveCannotBeLockedOrDeletedOnceTheRunHasIt) {
-    std::unique_ptr<driver::HeldFile> holder;
+    bool locked = true;
     BOOL deleted = TRUE;
     host.OnGaugeMaximum = [&](std::int32_t) {
-        holder = std::make_unique<driver::HeldFile>(Work(), driver::HeldFile::TSharing::None);
+        const UniqueHandle lock(CreateFileW(Widen(Work()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        locked = static_cast<bool>(lock);
         deleted = DeleteFileW(Widen(Work()).c_str());
     };
 
     EXPECT_TRUE(RunUpdate(run, host));
 
-    ASSERT_TRUE(holder);
-    EXPECT_FALSE(holder->Holding());
+    EXPECT_FALSE(locked);
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(host.ErrorBoxes.empty());
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "new map");
