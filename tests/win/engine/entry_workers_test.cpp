@@ -188,14 +188,15 @@ class FullDiskWhileAskedTest : public EntryWorkersTest, public ::testing::WithPa
 
 // While the user is asked about the second entry (held), a worker's write of the third fails: the
 // disk is full. The third entry is written again at its turn, and asked about only if that fails.
+// The other entries are empty files, which take no room, so that they fit whichever worker wrote
+// first.
 TEST_P(FullDiskWhileAskedTest, TheFailedWriteIsDoneAgainAtItsTurn) {
     test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
     TDisk disk;
-    disk.Free = 10;  // every small entry fits, the large one does not
     TDiskSink::WriteTo(disk);
     const std::string large = Pattern(20000, 3);
-    TEntries entries = {{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\held.txt", "b"},
-                        {"%InstallDir%\\large.bin", large}, {"%InstallDir%\\d.txt", "d"}};
+    TEntries entries = {{"%InstallDir%\\a.txt", ""}, {"%InstallDir%\\held.txt", ""},
+                        {"%InstallDir%\\large.bin", large}, {"%InstallDir%\\d.txt", ""}};
     for (const auto& [path, data] : entries) WriteTestFile(Target(path.substr(path.find('\\') + 1)), "old");
     auto holder = std::make_unique<driver::HeldFile>(Target("held.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder->Holding());
@@ -213,15 +214,15 @@ TEST_P(FullDiskWhileAskedTest, TheFailedWriteIsDoneAgainAtItsTurn) {
     const std::string error = Extract(SoundArchive(entries));
 
     EXPECT_TRUE(failedAhead) << "no worker met the full disk while the question was up";
-    EXPECT_EQ(ReadBytes(Target("a.txt")), "a");
-    EXPECT_EQ(ReadBytes(Target("held.txt")), "b");
+    EXPECT_EQ(ReadBytes(Target("a.txt")), "");
+    EXPECT_EQ(ReadBytes(Target("held.txt")), "");
     ASSERT_GE(host.Questions.size(), 1u);
     EXPECT_EQ(host.Questions[0].Text, texts::FileWriteError(Target("held.txt")));
     if (GetParam().RoomMadeMeanwhile) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(host.Questions.size(), 1u);
         EXPECT_TRUE(ReadBytes(Target("large.bin")) == large);
-        EXPECT_EQ(ReadBytes(Target("d.txt")), "d");
+        EXPECT_EQ(ReadBytes(Target("d.txt")), "");
     } else {
         EXPECT_EQ(error, texts::FileWriteError(Target("large.bin")));
         ASSERT_EQ(host.Questions.size(), 2u);
