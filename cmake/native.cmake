@@ -1,6 +1,13 @@
 # Native build: tests of the portable core and of dtpack, and the fuzz target.
 if(BUILD_TESTING)
-    find_package(GTest REQUIRED)
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+        message(FATAL_ERROR
+            "GoogleTest not found for the native tests. Install the package that find_package(GTest) "
+            "finds (Debian: apt-get install libgtest-dev; scripts/deps.sh installs it), name one with "
+            "-DGTest_DIR=<prefix>/lib/cmake/GTest, or configure with -DBUILD_TESTING=OFF to build "
+            "without the tests.")
+    endif()
     include(GoogleTest)
 
     # tests/common holds portable test code the Windows tests share (archive bytes written by hand).

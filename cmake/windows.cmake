@@ -86,13 +86,14 @@ if(BUILD_TESTING)
     include(cmake/windows_tests.cmake)
 
     # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
-    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+    # objdump and nm are the toolchain's (x86_64-w64-mingw32-objdump cross, objdump in MSYS2).
+    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:setup>)
 
     # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
     add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
     # The shipped (Release) setup.exe carries no symbol table.
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
-        add_test(NAME setup_stripped COMMAND bash -c "test -z \"$(x86_64-w64-mingw32-nm \"$1\" 2>/dev/null)\"" _ $<TARGET_FILE:setup>)
+        add_test(NAME setup_stripped COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_stripped.sh "${CMAKE_NM}" $<TARGET_FILE:setup>)
     endif()
 endif()
 
