@@ -12,10 +12,11 @@
 # Cases that use the desktop (foreground windows, keys, clicks, screenshots) take turns on it;
 # a folder ends with "/", anything else names one file below tests/win.
 set(WIN_TESTS_ON_DESKTOP e2e/ wizard/ dialogs/ support/window_driver_test.cpp discovery/error_box_test.cpp)
-# Cases that change what every start of the installer finds (uninstall entries, shell folders,
-# probe folders on drive C) or that share one key or file between their cases take turns on that.
-set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/ global/registry_test.cpp global/registry_watch_test.cpp
-    global/shell_folders_test.cpp engine/fonts_folder_test.cpp)
+# Cases that change what every start of the installer finds (the probe folders on drive C, the
+# uninstall entries and folders a started setup.exe sees) take turns on that. A case that writes
+# only the registry of its own process redirects it to scratch keys (tests/support/registry_override.h)
+# and needs no turn.
+set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/)
 set(WIN_TEST_TIMEOUT 300)
 
 function(win_test_locks relative out)
@@ -52,10 +53,13 @@ function(add_win_test_cases target folder sources)
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/tests/win ${source})
         win_test_locks(${relative} locks)
         file(READ ${source} contents)
-        # A case that writes to the registry races every other such case unless it takes turns.
+        # A case that writes to the registry races every other such case (and changes the
+        # contributor's machine) unless it writes into scratch keys of its own or takes turns.
         if(contents MATCHES "RegistryValueGuard|RegCreateKeyEx|RegSetKeyValue|RegSetValueEx|RegDeleteTree"
+           AND NOT contents MATCHES "RegistryOverride"
            AND NOT "machine_state" IN_LIST locks)
-            message(FATAL_ERROR "${relative} writes to the registry: add it to WIN_TESTS_ON_MACHINE_STATE")
+            message(FATAL_ERROR "${relative} writes to the registry: give its cases a RegistryOverride "
+                                "(tests/support/registry_override.h) or add it to WIN_TESTS_ON_MACHINE_STATE")
         endif()
         string(REGEX MATCHALL "(^|[^A-Za-z_0-9])TEST(_F|_P)?\\(${space}${word}${space},${space}${word}${space}\\)"
                found "${contents}")

@@ -18,6 +18,7 @@ class Damage : public SetupTest {
 protected:
     void SetUp() override {
         SetupTest::SetUp();
+        if (IsSkipped()) return;
         MarkInstalled(InstallFolder());
         WriteTestFile(MapFile("map.txt"), "old map");
     }
