@@ -44,6 +44,15 @@ if(CMAKE_HOST_UNIX)
     set(WIN_TEST_FIXTURE wine_session)
 endif()
 
+# Screenshots the tests save go to the build folder, as the test program sees it (drive Z: is the
+# Linux root under Wine).
+if(CMAKE_HOST_UNIX)
+    set(WIN_SCREENSHOT_DIR "Z:${CMAKE_BINARY_DIR}/screenshots")
+else()
+    set(WIN_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+endif()
+string(REPLACE "/" "\\" WIN_SCREENSHOT_DIR "${WIN_SCREENSHOT_DIR}")
+
 # One CTest test per case of `target`, named win.<folder>.<Suite>.<Case>.
 function(add_win_test_cases target folder sources)
     set(word "[A-Za-z_0-9]+")
@@ -81,6 +90,7 @@ function(add_win_test_cases target folder sources)
             add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
             set_tests_properties(${name} PROPERTIES
                 FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
+                ENVIRONMENT "SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
                 FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"

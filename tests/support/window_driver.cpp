@@ -362,10 +362,17 @@ std::string ScreenshotFolder() {
     if (length > 0 && length < MAX_PATH) {
         folder.assign(buffer, length);
     } else {
-        length = GetCurrentDirectoryW(MAX_PATH, buffer);
+        // Never the current folder: a test program started by hand in the checkout would leave its
+        // pictures there.
+        length = GetTempPathW(MAX_PATH, buffer);
+        if (length == 0 || length >= MAX_PATH) RaiseLastError("GetTempPathW");
         folder.assign(buffer, length);
+        if (folder.back() != L'\\') folder += L'\\';
+        folder += L"installer-test-screenshots";
     }
-    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        RaiseLastError("CreateDirectoryW " + Narrow(folder));
+    if (folder.back() != L'\\') folder += L'\\';
     return Narrow(folder);
 }
 

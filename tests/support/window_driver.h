@@ -80,7 +80,9 @@ void ClickPoint(POINT at);
 bool WaitForPainted(HWND window, DWORD timeoutMs = 5000);
 // Saves a 24-bit BMP of the window (the whole screen for nullptr) as the screen shows it.
 void SaveScreenshot(const std::string& path, HWND window = nullptr);
-// The folder for screenshots: SCREENSHOT_DIR when set, else the current folder; with a trailing "\".
+// The folder for screenshots, made when missing: SCREENSHOT_DIR when set (CTest sets it to the
+// build folder's "screenshots"), else "installer-test-screenshots" in the temporary folder; with a
+// trailing "\". Never the current folder, which may be the checkout.
 std::string ScreenshotFolder();
 
 }  // namespace driver
