@@ -43,6 +43,10 @@ private:
 std::vector<Control> ChildControls(HWND parent);
 // Text read with WM_GETTEXT, as a screen reader reads it.
 std::string WindowText(HWND window);
+// The text the system keeps for the window (its title, a static's or button's caption), read
+// without a message to its program, so a busy program does not slow the reader. An edit field
+// keeps its typed text to itself: read that with WindowText.
+std::string StoredText(HWND window);
 
 // The control with the keyboard focus in the thread of `topWindow`, or nullptr.
 HWND FocusedControl(HWND topWindow);

@@ -99,8 +99,13 @@ protected:
     static constexpr const char* kFonts = "F:\\Шрифты";
     RegistryOverride scratch;
     ShellFolderValues fonts{"Fonts"};
+    TFontsFolder fontsFolder;  // this test's own: nothing is kept from another test
     const std::string win = GetWindowsDir();
     const std::string sys = GetSystemDir();
+
+    std::string Expand(const std::string& path, const std::string& installDir) {
+        return ExpandPathMacros(path, installDir, fontsFolder);
+    }
 };
 
 TEST_F(ExpandMacros, Table) {
@@ -127,19 +132,19 @@ TEST_F(ExpandMacros, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ExpandPathMacros(c.path, c.installDir), c.expected);
+        EXPECT_EQ(Expand(c.path, c.installDir), c.expected);
     }
 }
 
 TEST_F(ExpandMacros, FontsValueIsSearchedOnlyByTheLaterSteps) {
     fonts.user.SetText("%WinDir%\\%System32%");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "%WinDir%\\" + sys);
+    EXPECT_EQ(Expand("%Fonts%", ""), "%WinDir%\\" + sys);
 }
 
 TEST_F(ExpandMacros, FoldersAreReadAnewOnEveryCall) {
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
+    EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
     fonts.user.SetText("G:\\Other");
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
+    EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
 }
 
 // The fonts folder is kept between expansions while the registry reports no change; every kind
@@ -177,9 +182,9 @@ TEST_F(ExpandMacros, FontsFolderChangedInTheRegistryIsSeenByTheVeryNextExpansion
         {"a value of another type is mended", [](auto& v) { v.user.SetDword(7); },
          [](auto& v) { v.user.SetText("A:\\Fonts"); }, "A:\\Fonts"},
     };
-    const auto expanded = [] {
+    const auto expanded = [this] {
         std::string result;
-        const std::string raised = MessageOf([&] { result = ExpandPathMacros("%Fonts%", ""); });
+        const std::string raised = MessageOf([&] { result = Expand("%Fonts%", ""); });
         return raised == "(nothing raised)" ? result : raised;
     };
     for (const auto& c : cases) {
@@ -198,19 +203,19 @@ TEST_F(ExpandMacros, FontsFolderIsReadAgainOnlyAfterARegistryChange) {
     const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { ++reads; };
     fonts.user.SetText("A:\\Fonts");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "A:\\Fonts");
+    EXPECT_EQ(Expand("%Fonts%", ""), "A:\\Fonts");
     EXPECT_EQ(reads, 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "I"), "I\\A:\\Fonts");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "I"), "I\\A:\\Fonts");
     EXPECT_EQ(reads, 1);
     fonts.user.SetText("B:\\Fonts");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "B:\\Fonts");
+    EXPECT_EQ(Expand("%Fonts%", ""), "B:\\Fonts");
     EXPECT_EQ(reads, 2);
 }
 
 TEST_F(ExpandMacros, BrokenFontsValueFailsEveryExpansion) {
     fonts.user.SetDword(3);
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("C:\\no macros", ""); }), "Invalid data type for 'Fonts'");
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("%WinDir%", ""); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([this] { Expand("C:\\no macros", ""); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([this] { Expand("%WinDir%", ""); }), "Invalid data type for 'Fonts'");
 }
 
 }  // namespace
