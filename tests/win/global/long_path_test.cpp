@@ -40,6 +40,19 @@ TEST(WidePath, MeansThePlaceTheSystemMakesOfThePlainPath) {
     for (const char* path : cases) EXPECT_EQ(WidePath(path), SystemExtendedForm(Widen(path))) << path;
 }
 
+// Local device paths, whatever their separators: the system's own full path of each, which is
+// already in device form, is what the conversion gives.
+TEST(WidePath, DevicePathsAreTheOnesTheSystemNames) {
+    const char* cases[] = {"//./C:/x", "\\\\./C:\\x", "//?/C:/x", "\\\\.\\C:\\a\\..\\b", "//?/C:/a/./b/",
+                           "//./C:/a/../../y", "\\\\.\\COM1"};
+    for (const char* path : cases) {
+        wchar_t full[1024];
+        const DWORD length = GetFullPathNameW(Widen(path).c_str(), 1024, full, nullptr);
+        ASSERT_TRUE(length > 0 && length < 1024) << path;
+        EXPECT_EQ(WidePath(path), std::wstring(full, length)) << path;
+    }
+}
+
 // A folder chain and a file far beyond 260 characters: created, found and measured through the
 // routines (Windows refuses such plain paths; the extended form is what makes this work there).
 TEST(WidePath, FolderRoutinesWorkBeyondTheOldPathLimit) {
