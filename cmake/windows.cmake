@@ -82,6 +82,11 @@ if(BUILD_TESTING)
     project_options(test_support)
     target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
+    target_precompile_headers(test_support PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+    # The portable test code compiles as the native build does, without the Windows headers (with
+    # them in front, gcc 12 reports a false overflow in hostile_batch.cpp's inlined string copies).
+    file(GLOB TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+    set_source_files_properties(${TEST_COMMON_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
     include(cmake/windows_tests.cmake)
 

@@ -1,4 +1,6 @@
-# Windows tests: one test program per folder under tests/win, and one CTest test per case of it.
+# Windows tests: one test program, win_tests, for every folder under tests/win, and one CTest test
+# per case of it, named after the case's folder. One program is one link instead of one per folder,
+# and its sources share one precompiled header of GoogleTest and the Windows headers.
 #
 # The cases are found by reading the sources (TEST, TEST_F, TEST_P), because the programs cannot
 # run at build time without Wine; a new test file or case is picked up when CMake runs again, which
@@ -111,16 +113,22 @@ project_options(setup_slow)
 target_compile_definitions(setup_slow PRIVATE WinMain=SetupWinMain)
 target_link_libraries(setup_slow PRIVATE installer_core)
 
+file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
+add_executable(win_tests ${WIN_TEST_SOURCES})
+project_options(win_tests)
+target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
+# The headers every test source includes, compiled once (with the Windows definitions of the
+# layers, which the tests inherit).
+target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+# The programs the cases start.
+add_dependencies(win_tests setup setup_slow ${TEST_HELPER_TARGETS})
+
 file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
 foreach(dir ${WIN_TEST_DIRS})
     if(IS_DIRECTORY ${dir})
         get_filename_component(name ${dir} NAME)
         file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-        add_executable(win_${name}_tests ${sources})
-        project_options(win_${name}_tests)
-        target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
-        add_dependencies(win_${name}_tests setup setup_slow dtpack ${TEST_HELPER_TARGETS})
-        add_win_test_cases(win_${name}_tests ${name} "${sources}")
+        add_win_test_cases(win_tests ${name} "${sources}")
     endif()
 endforeach()
 
@@ -129,7 +137,7 @@ endforeach()
 if(CMAKE_HOST_UNIX)
     add_test(NAME win.faults.mounted_drives
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh ${WINE_SESSION_FILE}
-                     $<TARGET_FILE:win_faults_tests>)
+                     $<TARGET_FILE:win_tests>)
     set_tests_properties(win.faults.mounted_drives PROPERTIES
         FIXTURES_REQUIRED wine_session SKIP_RETURN_CODE 77 TIMEOUT ${WIN_TEST_TIMEOUT})
 endif()

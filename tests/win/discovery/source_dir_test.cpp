@@ -34,7 +34,7 @@ TEST(SourceDir, IsTheTestProgramsOwnFolder) {
     EXPECT_EQ(found.SourceDir, driver::ProgramFolder());
     ASSERT_FALSE(found.SourceDir.empty());
     EXPECT_NE(found.SourceDir.back(), '\\');
-    EXPECT_TRUE(PathExists(found.SourceDir + "\\win_discovery_tests.exe"));
+    EXPECT_TRUE(PathExists(found.SourceDir + "\\win_tests.exe"));
 }
 
 // Runs a copy of the report helper placed at `exe` and returns the lines it wrote.
