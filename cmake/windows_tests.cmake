@@ -113,15 +113,36 @@ project_options(setup_slow)
 target_compile_definitions(setup_slow PRIVATE WinMain=SetupWinMain)
 target_link_libraries(setup_slow PRIVATE installer_core)
 
+# setup.exe as a vendor builds it with a key: the same program and resources, with a throwaway
+# key pair that the build folder keeps (made once, at the first configure), and a second private
+# key for seals signed by someone else. No key of these ever leaves the build folder.
+set(SEAL_TEST_KEYS ${CMAKE_BINARY_DIR}/seal-test-keys)
+find_program(SEAL_OPENSSL openssl REQUIRED)
+foreach(name vendor other)
+    if(NOT EXISTS ${SEAL_TEST_KEYS}/${name}-public.pem)
+        file(MAKE_DIRECTORY ${SEAL_TEST_KEYS})
+        execute_process(COMMAND ${SEAL_OPENSSL} ecparam -name prime256v1 -genkey -noout -out ${SEAL_TEST_KEYS}/${name}-private.pem
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${SEAL_OPENSSL} ec -in ${SEAL_TEST_KEYS}/${name}-private.pem -pubout -out ${SEAL_TEST_KEYS}/${name}-public.pem
+                        ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endforeach()
+seal_key_resource(${SEAL_TEST_KEYS}/vendor-public.pem ${CMAKE_BINARY_DIR}/generated/setup_keyed_key.rc)
+add_executable(setup_keyed WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES}
+               ${CMAKE_BINARY_DIR}/generated/setup_keyed_key.rc)
+project_options(setup_keyed)
+target_link_libraries(setup_keyed PRIVATE installer_core)
+
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
 project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
+target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
 # The headers every test source includes, compiled once (with the Windows definitions of the
 # layers, which the tests inherit).
 target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
 # The programs the cases start.
-add_dependencies(win_tests setup setup_slow ${TEST_HELPER_TARGETS})
+add_dependencies(win_tests setup setup_slow setup_keyed ${TEST_HELPER_TARGETS})
 
 file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
 foreach(dir ${WIN_TEST_DIRS})

@@ -2,7 +2,7 @@
 # libgtest-dev is the GoogleTest that the native build's find_package(GTest) finds; googletest is
 # its sources, compiled by the Windows build for mingw-w64.
 ensure_deps() {
-    local packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xdotool imagemagick clang libclang-rt-14-dev python3 osslsigncode openssl"
+    local packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xdotool imagemagick clang libclang-rt-14-dev python3 osslsigncode openssl libssl-dev"
     local missing="" p
     for p in $packages; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

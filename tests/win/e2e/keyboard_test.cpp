@@ -31,8 +31,9 @@ protected:
             ASSERT_TRUE(WaitForFocusText(c.Focus));
             return;
         }
-        // No archive beside the program: the run has nothing to do and ends well at once.
+        // One small archive: the run ends at once.
         MarkInstalled(InstallFolder());
+        WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "a"}}));
         ASSERT_NO_FATAL_FAILURE(TypeInstallPath(InstallFolder()));
         driver::PressKey(VK_RETURN);
         ASSERT_TRUE(WaitForPage(Finish));

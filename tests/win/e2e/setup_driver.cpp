@@ -177,7 +177,7 @@ void SetupTest::LetEntriesGo(long count) {
 
 void SetupTest::Launch() {
     const std::string program = folder_ / "setup.exe";
-    const std::string built = entryGate_ ? "setup_slow.exe" : "setup.exe";
+    const std::string built = entryGate_ ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
     if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
         RaiseLastError("CopyFileW " + built);
     process_ = std::make_unique<driver::ChildProcess>(program, entryGateName_, folder_.Path());

@@ -102,6 +102,9 @@ protected:
     // until LetEntriesGo lets it go (setup_slow.exe), so a test acts while the run is in flight.
     void HoldEntries();
     void LetEntriesGo(long count = kAllEntries);
+    // Before Launch: the program started is setup.exe as built with a vendor key (setup_keyed.exe,
+    // whose throwaway key pair lies in the build folder, SEAL_TEST_KEYS).
+    void UseKeyedBuild() { keyed_ = true; }
     static constexpr long kAllEntries = 1 << 20;
 
     // Starts setup.exe with the watchdog; the window may not be shown yet (a discovery box first).
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<TWatchdog> watchdog_;
     UniqueHandle entryGate_;
     std::string entryGateName_;
+    bool keyed_ = false;
 };
 
 }  // namespace e2e
