@@ -5,7 +5,7 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/folders_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/texts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/archive_verdict.h"
 
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/texts.h"
 #include "global/windows_names.h"
 

@@ -19,7 +19,7 @@
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/shell_folders_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/texts.h"
 #include "global/long_path_win.h"
 

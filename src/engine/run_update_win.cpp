@@ -12,7 +12,7 @@
 #include "engine/seal_check_win.h"
 #include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/texts.h"
 
 namespace {

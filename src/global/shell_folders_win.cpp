@@ -9,7 +9,7 @@
 #include "global/folders_win.h"
 #include "global/registry_watch_win.h"
 #include "global/registry_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace {
 

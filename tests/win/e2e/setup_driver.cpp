@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "global/folders_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "support/box_reader.h"

@@ -12,7 +12,7 @@
 #include "global/handles_win.h"
 #include "global/system_folder_win.h"
 #include "global/test_hooks_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "support/current_folder.h"

@@ -16,7 +16,7 @@
 #include "engine/run_context.h"
 #include "global/folders_win.h"
 #include "global/prompt.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "support/current_folder.h"
