@@ -5,7 +5,7 @@
 
 #include "app/effect_label_win.h"
 #include "app/form_main_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"

@@ -6,7 +6,7 @@
 #include "global/dialogs_win.h"
 #include "global/folders_win.h"
 #include "global/path_text.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "global/prompt.h"
 #include "global/shell_folders_win.h"
 #include "global/path_text.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/long_path_win.h"
 
 namespace test_hooks {

@@ -13,7 +13,7 @@
 #include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
 #include "global/path_text.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "global/gdi_handles_win.h"
 #include "global/message_text.h"
 #include "global/prompt.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"

@@ -11,7 +11,7 @@
 #include "global/dialogs_win.h"
 #include "global/prompt.h"
 #include "global/test_hooks_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "support/window_driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "setup_driver.h"
 #include "support/window_driver.h"
 

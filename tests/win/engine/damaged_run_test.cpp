@@ -18,7 +18,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"
 #include "support/held_file.h"

@@ -11,7 +11,7 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/prompt.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/held_file.h"
 #include "support/extraction_test.h"

@@ -11,7 +11,7 @@
 #include "engine/run_update_win.h"
 #include "engine/run_context.h"
 #include "global/prompt.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/extraction_test.h"
 #include "support/scripted_host.h"

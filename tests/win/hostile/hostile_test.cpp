@@ -17,7 +17,7 @@
 #include "global/folders_win.h"
 #include "global/prompt.h"
 #include "global/path_text.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/current_folder.h"
 #include "support/scripted_host.h"
