@@ -10,7 +10,7 @@
 
 #include "global/application_win.h"
 #include "global/gdi_handles_win.h"
-#include "global/message_text.h"
+#include "global/box_text.h"
 #include "global/prompt.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
