@@ -17,7 +17,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/shell_folders_win.h"
 #include "global/path_text.h"
 #include "global/ui_texts.h"

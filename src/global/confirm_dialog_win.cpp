@@ -11,7 +11,7 @@
 #include "global/application_win.h"
 #include "global/gdi_handles_win.h"
 #include "global/box_text.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"

@@ -17,7 +17,7 @@
 #include "engine/run_context.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"

@@ -10,7 +10,7 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_update_win.h"
 #include "engine/run_context.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/extraction_test.h"

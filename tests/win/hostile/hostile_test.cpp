@@ -15,7 +15,7 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/folders_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/path_text.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
