@@ -8,7 +8,7 @@
 
 #include "app/form_keyboard_win.h"
 #include "app/gauge_win.h"
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 
 class TFormMain;
 
