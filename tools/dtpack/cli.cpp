@@ -14,7 +14,7 @@
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace dtpack {
 

@@ -6,7 +6,7 @@
 #include "dtpack/pack_error.h"
 #include "dtpack/platform.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace dtpack {
 
