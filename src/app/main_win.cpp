@@ -8,7 +8,7 @@
 #include "app/com_apartment_win.h"
 #include "app/form_main_win.h"
 #include "global/application_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything loads a DLL: never one lying beside the program (a downloads folder).

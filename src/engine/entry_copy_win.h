@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "engine/archive_format.h"
+#include "engine/byte_stream.h"
 #include "engine/copy_stream.h"
 #include "engine/temp_file_win.h"
 

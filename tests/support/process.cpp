@@ -5,7 +5,6 @@
 #include "global/module_path_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
-#include "support/wait_until.h"
 
 namespace driver {
 
@@ -53,11 +52,5 @@ std::string ProgramFolder() {
 }
 
 std::string SiblingPath(const std::string& fileName) { return ProgramFolder() + "\\" + fileName; }
-
-bool WaitWhileRunning(ChildProcess& program, const std::function<bool()>& condition, DWORD boundMs) {
-    bool held = false;
-    WaitUntil([&] { return program.WaitForExit(0) || (held = condition()); }, boundMs);
-    return held && !program.WaitForExit(0);
-}
 
 }  // namespace driver

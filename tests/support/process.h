@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "global/handles_win.h"
@@ -32,10 +31,6 @@ private:
     UniqueHandle process_;
     DWORD id_ = 0;
 };
-
-// Tests `condition` every 10 ms while the program runs, within `boundMs`: true once it holds with
-// the program still running (a test that kills it in the middle waits so).
-bool WaitWhileRunning(ChildProcess& program, const std::function<bool()>& condition, DWORD boundMs);
 
 // The folder of the running test program, without trailing backslash.
 std::string ProgramFolder();

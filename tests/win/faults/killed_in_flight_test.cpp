@@ -13,6 +13,7 @@
 #include "engine/run_context.h"
 #include "engine/temp_names.h"
 #include "global/wide_win.h"
+#include "support/kill_once_begun.h"
 #include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -52,24 +53,24 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     {
         driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
                                         "\"" + archive + "\" \"" + install + "\" in-flight");
-        // Until every entry in flight has its temporary file: whole, or the large one standing
+        // Once every entry in flight has its temporary file: whole, or the large one standing
         // still after its first MiB.
         std::vector<std::string> temporary;
-        const bool inFlight = driver::WaitWhileRunning(extraction, [&] {
-            temporary = TemporaryFilesBelow(install);
-            if (temporary.size() != static_cast<std::size_t>(kLastInFlight - kFirstInFlight + 1)) return false;
-            int whole = 0, standingStill = 0;
-            for (const std::string& path : temporary) {
-                const std::int64_t size = FileSize(path);
-                standingStill += size >= kStandStillAfter ? 1 : 0;
-                whole += size >= kSmallSize && size < kStandStillAfter ? 1 : 0;
-            }
-            return standingStill == 1 && whole == kLastInFlight - kFirstInFlight;
-        }, kBoundMs);
-        ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
-        ASSERT_TRUE(inFlight) << temporary.size() << " temporary files";
-        extraction.Kill();
-        ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+        ASSERT_TRUE(KillOnceBegun(
+            extraction,
+            [&] {
+                temporary = TemporaryFilesBelow(install);
+                if (temporary.size() != static_cast<std::size_t>(kLastInFlight - kFirstInFlight + 1)) return false;
+                int whole = 0, standingStill = 0;
+                for (const std::string& path : temporary) {
+                    const std::int64_t size = FileSize(path);
+                    standingStill += size >= kStandStillAfter ? 1 : 0;
+                    whole += size >= kSmallSize && size < kStandStillAfter ? 1 : 0;
+                }
+                return standingStill == 1 && whole == kLastInFlight - kFirstInFlight;
+            },
+            kBoundMs))
+            << temporary.size() << " temporary files";
     }
 
     for (int k = 1; k < kFirstInFlight; ++k) EXPECT_TRUE(ReadBytes(install + "\\" + Name(k)) == New(k)) << k;

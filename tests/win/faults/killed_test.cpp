@@ -7,6 +7,7 @@
 #include "common/archive_bytes.h"
 #include "global/handles_win.h"
 #include "global/wide_win.h"
+#include "support/kill_once_begun.h"
 #include "support/large_archive.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -30,16 +31,15 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
 
     driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"), "\"" + archive + "\" \"" + install + "\"");
 
-    // Until the entry's temporary file has started to grow.
+    // Once the entry's temporary file has started to grow.
     std::vector<std::string> temporary;
-    const bool grew = driver::WaitWhileRunning(extraction, [&] {
-        temporary = TemporaryFilesBelow(install);
-        return temporary.size() == 1 && FileSize(temporary[0]) > 0;
-    }, kBoundMs);
-    ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
-    ASSERT_TRUE(grew) << "no temporary file grew";
-    extraction.Kill();
-    ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+    ASSERT_TRUE(KillOnceBegun(
+        extraction,
+        [&] {
+            temporary = TemporaryFilesBelow(install);
+            return temporary.size() == 1 && FileSize(temporary[0]) > 0;
+        },
+        kBoundMs));
 
     EXPECT_EQ(FileSize(target), static_cast<std::int64_t>(old.size()));
     EXPECT_TRUE(ReadBytes(target) == old) << "the old file changed";
