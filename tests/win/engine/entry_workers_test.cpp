@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <cstdio>
 #include <string>
 
 #include "common/archive_bytes.h"
 #include "engine/entry_workers_win.h"
+#include "engine/temp_names.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/dialog_buttons.h"
@@ -30,7 +32,11 @@ namespace {
 
 constexpr DWORD kBoundMs = 30000;
 
-std::string Name(int entry) { return "e" + std::string(entry < 10 ? "0" : "") + std::to_string(entry) + ".txt"; }
+std::string Name(int entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "e%02d.txt", entry);
+    return name;
+}
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 // Of different lengths, so that a file written from the wrong block shows.
 std::string New(int entry) { return Pattern(1000 + 37 * static_cast<std::size_t>(entry), entry); }
@@ -70,7 +76,7 @@ protected:
         for (const std::string& path : TemporaryFilesBelow(run.InstallDir)) {
             const std::string file = path.substr(path.rfind('\\') + 1);
             for (int k = 1; k <= count; ++k)
-                if (file.starts_with("~" + Name(k) + ".")) found[k] = FileSize(path);
+                if (IsTempNameFor(file, Name(k))) found[k] = FileSize(path);
         }
         return found;
     }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <set>
+#include <cstdio>
 #include <string>
 
 #include "common/archive_bytes.h"
@@ -31,7 +32,11 @@ constexpr int kFirstInFlight = 3;
 constexpr int kLastInFlight = 9;
 constexpr DWORD kBoundMs = 60000;
 
-std::string Name(int entry) { return "e" + std::string(entry < 10 ? "0" : "") + std::to_string(entry) + ".bin"; }
+std::string Name(int entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "e%02d.bin", entry);
+    return name;
+}
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 constexpr std::int64_t kSmallSize = 3000;  // and a few bytes more
 std::string New(int entry) {
