@@ -5,18 +5,16 @@
 
 #include <windows.h>
 
-#include <set>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "common/archive_bytes.h"
-#include "engine/extract_archive_win.h"
-#include "engine/run_context.h"
 #include "engine/temp_names.h"
 #include "global/wide_win.h"
+#include "support/extract_once.h"
 #include "support/kill_once_begun.h"
 #include "support/process.h"
-#include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -102,12 +100,7 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     EXPECT_EQ(leftFor, inFlight);
 
     // The next run writes every target, and what the killed one left goes.
-    TRunContext run;
-    run.InstallDir = install;
-    TScriptedHost host;
-    TMessages messages;
-    ExtractArchive(archive, messages, run, host);
-    EXPECT_EQ(messages.Error, "");
+    EXPECT_EQ(ExtractOnce(archive, install), "");
     for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(ReadBytes(install + "\\" + Name(k)) == New(k)) << k;
     EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
 }

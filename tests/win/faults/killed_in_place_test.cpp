@@ -7,13 +7,11 @@
 #include <algorithm>
 
 #include "common/archive_bytes.h"
-#include "engine/extract_archive_win.h"
-#include "engine/run_context.h"
 #include "global/wide_win.h"
 #include "support/held_file.h"
+#include "support/extract_once.h"
 #include "support/kill_once_begun.h"
 #include "support/process.h"
-#include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -59,12 +57,7 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
     EXPECT_EQ(copies, 1) << "no copy of the old bytes beside the target";
 
     // A later run writes the target, and what the killed one left for it goes.
-    TRunContext run;
-    run.InstallDir = install;
-    TScriptedHost host;
-    TMessages messages;
-    ExtractArchive(archive, messages, run, host);
-    EXPECT_EQ(messages.Error, "");
+    EXPECT_EQ(ExtractOnce(archive, install), "");
     EXPECT_TRUE(ReadBytes(target) == data);
     EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
 }

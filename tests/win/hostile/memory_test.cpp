@@ -12,14 +12,12 @@
 #include "common/archive_bytes.h"
 #include "common/hostile_batch.h"
 #include "engine/entry_workers_win.h"
-#include "engine/extract_archive_win.h"
-#include "engine/run_context.h"
 #include "global/handles_win.h"
 #include "global/dialog_buttons.h"
 #include "global/wide_win.h"
+#include "support/extract_once.h"
 #include "support/large_archive.h"
 #include "support/process.h"
-#include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -40,14 +38,6 @@ std::size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
-}
-
-void Extract(const std::string& archive, const std::string& installDir) {
-    TRunContext run;
-    run.InstallDir = installDir;
-    TScriptedHost host;
-    TMessages messages;
-    ExtractArchive(archive, messages, run, host);
 }
 
 // Runs in a process of its own (the test below starts it), so that what other tests used before
@@ -75,10 +65,10 @@ TEST(HostileMemory, DISABLED_MeasuredInAFreshProcess) {
     // below may add to that is their tables.
     const std::string warmUp = folder / "warm-up.dt";
     WriteTestFile(warmUp, SoundArchive({{"%InstallDir%\\w.txt", "w"}}).Bytes());
-    Extract(warmUp, installDir);
+    ExtractOnce(warmUp, installDir);
 
     const std::size_t before = PeakWorkingSet();
-    for (const std::string& archive : archives) Extract(archive, installDir);
+    for (const std::string& archive : archives) ExtractOnce(archive, installDir);
     const std::size_t after = PeakWorkingSet();
 
     FILE* out = _wfopen(report, L"w");
