@@ -33,7 +33,8 @@ namespace {
 
 constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
-enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
+enum class TWriteOutcome { Written, WrittenInPlace, Skipped, ReadFailed, Aborted };
+enum class TCommitted { No, Renamed, InPlace };
 
 // The attributes of a target, put back when it is not replaced after all.
 class TAttributesKept {
@@ -106,17 +107,33 @@ private:
         if (messages_.Error.empty()) messages_.Error = text;
     }
 
+    void Report(const std::string& target, TEntryAction action) {
+        if (run_.Log) run_.Log->Entry(target, action);
+    }
+
+    static TEntryAction ActionOf(TWriteOutcome outcome, bool existed) {
+        switch (outcome) {
+            case TWriteOutcome::Written: return existed ? TEntryAction::Replaced : TEntryAction::Created;
+            case TWriteOutcome::WrittenInPlace: return TEntryAction::WrittenInPlace;
+            case TWriteOutcome::Skipped: return TEntryAction::Skipped;
+            case TWriteOutcome::ReadFailed:
+            case TWriteOutcome::Aborted: break;
+        }
+        return TEntryAction::Failed;
+    }
+
     bool ExtractEntry(const TFileItem& item) {
         if (test_hooks::BeforeEntry) test_hooks::BeforeEntry([this] { host_.ProcessMessages(); });
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
         // Only the folder part is expanded: a macro in the file name is part of the name.
         const std::string folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
+        const std::string target = folder + "\\" + stored.Name;
         if (!ForceDirectoriesQuiet(folder)) {
             Fail(texts::FolderCreateError(folder));
+            Report(target, TEntryAction::Failed);
             return false;
         }
-        const std::string target = folder + "\\" + stored.Name;
 
         // The length is read before the old file is touched, so a bad offset loses nothing. A
         // block that the archive does not hold whole is a read failure before the target is asked
@@ -126,13 +143,18 @@ private:
         const TBlockCheck block = CheckBlock(source_, item.Offset, source_.Size());
         if (block.Problem != TBlockProblem::None) {
             Fail(texts::ArchiveEntryReadError(archivePath_, target));
+            Report(target, TEntryAction::Failed);
             return false;
         }
         const std::int32_t length = block.Length;
         if (buffer_.empty()) buffer_.resize(test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kCopyBufferSize);
 
         leftovers_.ScanOnce(folder);
-        switch (WriteEntry(folder, stored.Name, target, item.Offset, length)) {
+        // Asked only for a log: a run without one spares every entry this trip to the file system.
+        const bool existed = run_.Log && FileExistsQuiet(target);
+        const TWriteOutcome outcome = WriteEntry(folder, stored.Name, target, item.Offset, length);
+        Report(target, ActionOf(outcome, existed));
+        switch (outcome) {
             case TWriteOutcome::ReadFailed:
                 Fail(texts::ArchiveEntryReadError(archivePath_, target));
                 return false;
@@ -140,6 +162,7 @@ private:
                 Fail(texts::FileWriteError(target));
                 return false;
             case TWriteOutcome::Written:
+            case TWriteOutcome::WrittenInPlace:
                 leftovers_.RemoveFor(folder, stored.Name);
                 break;
             case TWriteOutcome::Skipped:  // counts as done, but the update is then incomplete
@@ -174,7 +197,13 @@ private:
                     }
                 }
             }
-            if (complete && Commit(*temp, folder, name, target, wideTarget, length)) return TWriteOutcome::Written;
+            if (complete) {
+                switch (Commit(*temp, folder, name, target, wideTarget, length)) {
+                    case TCommitted::Renamed: return TWriteOutcome::Written;
+                    case TCommitted::InPlace: return TWriteOutcome::WrittenInPlace;
+                    case TCommitted::No: break;
+                }
+            }
             const int answer = host_.AskUser(texts::FileWriteError(target), mbAbort | mbRetry | mbIgnore);
             if (answer == mrAbort) return TWriteOutcome::Aborted;
             if (answer != mrRetry) return TWriteOutcome::Skipped;
@@ -183,22 +212,22 @@ private:
 
     // Replaces the target by the complete temporary file. A target that another program holds
     // open with write sharing cannot be replaced: it is then written over in place.
-    bool Commit(TTempFile& temp, const std::string& folder, const std::string& name, const std::string& target,
-                const std::wstring& wideTarget, std::int32_t length) {
+    TCommitted Commit(TTempFile& temp, const std::string& folder, const std::string& name, const std::string& target,
+                      const std::wstring& wideTarget, std::int32_t length) {
         // Most targets are new or plain files: the rename is tried first, and only a refused one
         // pays for the existence test and the attributes.
-        if (temp.ReplaceTarget(wideTarget)) return true;
-        if (!FileExistsQuiet(target)) return false;
+        if (temp.ReplaceTarget(wideTarget)) return TCommitted::Renamed;
+        if (!FileExistsQuiet(target)) return TCommitted::No;
         // A read-only target can be neither replaced nor written before its attributes are
         // reset; one that is not replaced after all gets them back.
         TAttributesKept attributes(wideTarget);
         if (attributes.Reset() && temp.ReplaceTarget(wideTarget)) {
             attributes.Dismiss();
-            return true;
+            return TCommitted::Renamed;
         }
-        if (!FileExistsQuiet(target) || !WriteInPlace(temp, folder, name, wideTarget, length)) return false;
+        if (!FileExistsQuiet(target) || !WriteInPlace(temp, folder, name, wideTarget, length)) return TCommitted::No;
         attributes.Dismiss();
-        return true;
+        return TCommitted::InPlace;
     }
 
     // Writes the complete temporary file over the target and cuts it to the entry's length. The

@@ -34,9 +34,13 @@ void SetInstallDirFor(TRunContext& run, const IRunHost& host, const TUpdateArchi
 bool CheckArchives(TRunContext& run, IRunHost& host, TMessages& messages) {
     for (const TUpdateArchive& archive : kUpdateArchives) {
         const std::string path = ArchivePath(run, archive);
-        if (!FileExistsQuiet(path)) continue;
+        if (!FileExistsQuiet(path)) {
+            if (run.Log) run.Log->ArchiveAbsent(path);
+            continue;
+        }
         SetInstallDirFor(run, host, archive);
         messages.Error = CheckArchiveWhole(path, run);
+        if (run.Log) run.Log->ArchiveChecked(path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
     return true;
@@ -57,7 +61,7 @@ bool ExtractArchives(TRunContext& run, IRunHost& host, TMessages& messages) {
 
 }  // namespace
 
-bool RunUpdate(TRunContext& run, IRunHost& host) {
+TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     run.TotalBytes = 0;
     run.DoneBytes = 0;
     TMessages messages;
@@ -68,11 +72,12 @@ bool RunUpdate(TRunContext& run, IRunHost& host) {
     if (CheckArchives(run, host, messages) && ExtractArchives(run, host, messages))
         host.SetGaugePosition(ScaleForGauge(run.TotalBytes, run.TotalBytes));
 
-    if (host.Aborted()) return false;
+    if (host.Aborted()) return TRunOutcome::Aborted;
     if (!messages.Error.empty()) {
+        if (run.Log) run.Log->Error(messages.Error);
         host.ShowError(std::string(texts::kErrorCaption), messages.Error);
-        return false;
+        return TRunOutcome::Failed;
     }
     // A skipped file was asked about already; the run says only that it is incomplete.
-    return !messages.Skipped;
+    return messages.Skipped ? TRunOutcome::Incomplete : TRunOutcome::Complete;
 }

@@ -54,7 +54,7 @@ TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
         holder = std::make_unique<driver::HeldFile>(Work(), driver::HeldFile::TSharing::None);
     };
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
 
     ASSERT_TRUE(holder && holder->Holding());
     holder->Release();
@@ -70,7 +70,7 @@ TEST_F(ArchiveGoneTest, SecondArchiveLockedAfterSizingIsAReadError) {
 TEST_F(ArchiveGoneTest, SecondArchiveDeletedAfterSizingIsSkipped) {
     host.OnGaugeMaximum = [&](std::int32_t) { ASSERT_TRUE(DeleteFileW(Widen(Work()).c_str())); };
 
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
 
     EXPECT_TRUE(host.ErrorBoxes.empty());
     EXPECT_EQ(host.Captions, std::vector<std::string>{"Файл: map.txt..."});
