@@ -15,7 +15,9 @@ std::string UsageText() {
     std::string text = std::string(texts::kProgramFileName) + " [" + std::string(texts::kSwitchSilentName) + "] [" +
                        std::string(texts::kSwitchLogName) + "] [" + std::string(texts::kSwitchFolderName) + "]\n\n" +
                        std::string(texts::kSwitchesHeading) + "\n";
-    for (const TSwitchRow& row : kSwitchRows) text += std::string(row.Name) + "\t" + std::string(row.Meaning) + "\n";
+    // A switch's meaning may wrap in the box; a tab would not line the long names up anyway.
+    for (const TSwitchRow& row : kSwitchRows)
+        text += std::string(row.Name) + std::string(texts::kSwitchDash) + std::string(row.Meaning) + "\n";
     text += "\n" + std::string(texts::kExitStatusesHeading) + "\n";
     for (const TExitStatusRow& row : kExitStatusRows)
         text += std::to_string(row.Status) + "\t" + std::string(row.Meaning) + "\n";

@@ -11,5 +11,5 @@ struct TSwitchRow {
 };
 extern const TSwitchRow kSwitchRows[4];
 
-// Lines joined by "\n"; a tab between a switch or a status and its meaning.
+// Lines joined by "\n"; a dash between a switch and its meaning, a tab between a status and its.
 std::string UsageText();

@@ -71,17 +71,17 @@ inline constexpr std::string_view kSwitchSilentName = "/S";
 inline constexpr std::string_view kSwitchFolderName = "/D=<папка>";
 inline constexpr std::string_view kSwitchLogName = "/LOG=<файл>";
 inline constexpr std::string_view kSwitchHelpName = "/?";
+inline constexpr std::string_view kSwitchDash = " — ";
 inline constexpr std::string_view kSwitchSilent = "обновить без окна, без вопросов и без сообщений";
-inline constexpr std::string_view kSwitchFolder =
-    "папка установки; последним в строке, пробелы допустимы, кавычки не нужны";
-inline constexpr std::string_view kSwitchLog = "записать журнал обновления в файл (UTF-8)";
-inline constexpr std::string_view kSwitchHelp = "показать эту справку";
+inline constexpr std::string_view kSwitchFolder = "папка установки; последним в строке, пробелы допустимы";
+inline constexpr std::string_view kSwitchLog = "журнал обновления в файле (UTF-8)";
+inline constexpr std::string_view kSwitchHelp = "эта справка";
 inline constexpr std::string_view kExitStatusesHeading = "Коды завершения:";
 inline constexpr std::string_view kStatusComplete = "обновление завершено";
 inline constexpr std::string_view kStatusFailed = "ошибка, обновление не завершено";
 inline constexpr std::string_view kStatusClosed = "мастер закрыт до нажатия \"Начать\"";
 inline constexpr std::string_view kStatusAborted = "установка прервана пользователем";
-inline constexpr std::string_view kStatusIncomplete = "обновление не завершено: файл пропущен";
+inline constexpr std::string_view kStatusIncomplete = "не завершено: пропущен файл";
 inline constexpr std::string_view kStatusBadCommandLine = "командная строка не распознана";
 inline std::string UnknownArgument(const std::string& argument) {
     return "Параметр не распознан: \"" + argument + "\".";
@@ -105,7 +105,7 @@ inline std::string LogAnswer(const std::string& answer) { return "Ответ: " 
 inline std::string LogUnattendedAnswer(const std::string& answer) { return "Ответ без участия пользователя: " + answer + "."; }
 inline std::string LogError(const std::string& message) { return "Ошибка: " + message; }
 inline std::string LogOutcome(std::string_view meaning, int status) {
-    return "Итог: " + std::string(meaning) + ", код завершения " + std::to_string(status) + ".";
+    return "Итог: " + std::string(meaning) + " (код завершения " + std::to_string(status) + ").";
 }
 
 // Platform messages (English, as the platform words them).
