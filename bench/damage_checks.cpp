@@ -119,7 +119,8 @@ int main() {
     std::vector<double> check, extract;
     for (int run = 0; run < runs; ++run) {
         const bench::Stopwatch watch;
-        const std::string message = CheckArchiveWhole(map, context);
+        TArchiveView view = OpenArchiveView(map);
+        const std::string message = CheckArchiveWhole(view, context);
         check.push_back(watch.ElapsedMs());
         if (!message.empty()) {
             std::fprintf(stderr, "%s\n", message.c_str());

@@ -38,8 +38,12 @@ endfunction()
 
 add_link_check(installer_portable)
 add_layer(installer_win global installer_portable user32 gdi32 advapi32 shell32 ole32)
-add_layer(installer_engine engine installer_win)
+add_layer(installer_engine engine installer_win bcrypt)
 add_layer(installer_app app installer_engine comctl32)
+
+# dtpack.exe hashes and verifies seals through the system's CNG, as the installer does, and reads
+# a PEM public key through crypt32.
+target_link_libraries(dtpack_lib PUBLIC installer_engine crypt32)
 
 # What the installer, the tests, their helpers and the benchmarks link: every layer.
 add_library(installer_core INTERFACE)
@@ -66,6 +70,21 @@ target_link_libraries(setup PRIVATE installer_core)
 # rebuilt and compared: no link time stamp, no build folder in the code (file names in assertions
 # and exceptions are relative to the tree), and no symbol table in what is shipped.
 target_link_options(setup PRIVATE -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+
+# The vendor's public key (PEM, P-256): with it setup.exe installs only archives listed in a
+# SHA256SUMS whose SHA256SUMS.sig verifies with that key. Without it (the default) a SHA256SUMS
+# beside the archives is checked when there is one.
+set(UPDATE_PUBLIC_KEY "" CACHE FILEPATH "The vendor's P-256 public key (PEM) built into setup.exe")
+include(cmake/seal_key.cmake)
+if(UPDATE_PUBLIC_KEY)
+    if(BUILD_TESTING)
+        message(FATAL_ERROR "UPDATE_PUBLIC_KEY makes a release build: configure it with -DBUILD_TESTING=OFF. "
+            "The tests run on a build without the key (their keyed installer, setup_keyed, has a throwaway key).")
+    endif()
+    seal_key_resource("${UPDATE_PUBLIC_KEY}" ${CMAKE_BINARY_DIR}/generated/update_seal_key.rc)
+    target_sources(setup PRIVATE ${CMAKE_BINARY_DIR}/generated/update_seal_key.rc)
+    message(STATUS "setup.exe carries the vendor key of ${UPDATE_PUBLIC_KEY}: it installs only sealed updates")
+endif()
 string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 
 if(BUILD_TESTING)

@@ -97,6 +97,26 @@ project_options(setup_slow)
 target_compile_definitions(setup_slow PRIVATE WinMain=SetupWinMain)
 target_link_libraries(setup_slow PRIVATE installer_core)
 
+# setup.exe as a vendor builds it with a key: the same program and resources, with a throwaway
+# key pair that the build folder keeps (made once, at the first configure), and a second private
+# key for seals signed by someone else. No key of these ever leaves the build folder.
+set(SEAL_TEST_KEYS ${CMAKE_BINARY_DIR}/seal-test-keys)
+find_program(SEAL_OPENSSL openssl REQUIRED)
+foreach(name vendor other)
+    if(NOT EXISTS ${SEAL_TEST_KEYS}/${name}-public.pem)
+        file(MAKE_DIRECTORY ${SEAL_TEST_KEYS})
+        execute_process(COMMAND ${SEAL_OPENSSL} ecparam -name prime256v1 -genkey -noout -out ${SEAL_TEST_KEYS}/${name}-private.pem
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${SEAL_OPENSSL} ec -in ${SEAL_TEST_KEYS}/${name}-private.pem -pubout -out ${SEAL_TEST_KEYS}/${name}-public.pem
+                        ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endforeach()
+seal_key_resource(${SEAL_TEST_KEYS}/vendor-public.pem ${CMAKE_BINARY_DIR}/generated/setup_keyed_key.rc)
+add_executable(setup_keyed WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETUP_RESOURCES}
+               ${CMAKE_BINARY_DIR}/generated/setup_keyed_key.rc)
+project_options(setup_keyed)
+target_link_libraries(setup_keyed PRIVATE installer_core)
+
 file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
 foreach(dir ${WIN_TEST_DIRS})
     if(IS_DIRECTORY ${dir})
@@ -105,7 +125,8 @@ foreach(dir ${WIN_TEST_DIRS})
         add_executable(win_${name}_tests ${sources})
         project_options(win_${name}_tests)
         target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
-        add_dependencies(win_${name}_tests setup setup_slow dtpack ${TEST_HELPER_TARGETS})
+        add_dependencies(win_${name}_tests setup setup_slow setup_keyed dtpack ${TEST_HELPER_TARGETS})
+        target_compile_definitions(win_${name}_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
         add_win_test_cases(win_${name}_tests ${name} "${sources}")
     endif()
 endforeach()

@@ -52,6 +52,10 @@ struct TArchiveTable {
     bool PathTooLong = false;  // a stored path runs past kMaxStoredPathBytes (FormatError too)
     bool Truncated = false;    // the table ended before its count: the complete entries are kept
     std::int32_t Count = 0;    // the count as stored (0 for an empty source)
+
+    // The installer refuses the archive whole: a format error, an empty source, or a table cut
+    // short of its count. Installing the entries that came would call a broken download complete.
+    bool Refused() const { return FormatError || Truncated || Items.empty(); }
 };
 
 TArchiveTable ReadArchiveTable(IByteSource& source);
@@ -87,7 +91,7 @@ struct TArchiveCheck {
     TBlockProblem Problem = TBlockProblem::None;
 };
 
-// Reads the table and checks every entry's block, in the order the extraction meets them. A
-// refused table (FormatError) is the whole verdict; a table cut short is judged by the entries it
-// kept, as the extraction does.
+// Reads the table and checks every entry's block, in table order. A table with a format error has
+// no blocks checked; a table cut short has those of the entries it kept (dtpack lists them),
+// although the installer refuses it whole (TArchiveTable::Refused).
 TArchiveCheck CheckArchive(ISeekableByteSource& source);

@@ -2,24 +2,16 @@
 
 #include <exception>
 
-#include "engine/archive_format.h"
-#include "engine/file_stream_win.h"
+#include "engine/archive_verdict.h"
 #include "global/shell_folders_win.h"
-#include "global/text.h"
 #include "global/texts.h"
 
-std::string CheckArchiveWhole(const std::string& archivePath, const TRunContext& run) {
+std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run) {
     try {
-        const UniqueHandle archive = OpenArchiveFile(archivePath);
-        if (!archive) return texts::ArchiveReadError(archivePath);
-        // Unbuffered: the check seeks before each 4-byte read, and a buffer would be refilled
-        // for every one of them.
-        TFileByteSource source(archive.Get(), 0);
-        const TArchiveCheck check = CheckArchive(source);
-        if (check.Table.FormatError) return texts::ArchiveFormatError(archivePath);
-        if (!check.BadEntry) return {};
-        const TSplitPath stored = SplitFilePath(check.Table.Items[*check.BadEntry].Name);
-        return texts::ArchiveEntryReadError(archivePath, ExpandPathMacros(stored.Folder, run.InstallDir) + "\\" + stored.Name);
+        ReadArchiveCheck(view);
+        return JudgeArchive(view.Check, view.Path, [&run](const std::string& folder) {
+                   return ExpandPathMacros(folder, run.InstallDir);
+               }).Message;
     } catch (const std::exception& error) {
         // As the extraction stores an exception raised while it handles an entry.
         return error.what();

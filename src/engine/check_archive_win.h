@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "engine/archive_view_win.h"
 #include "engine/run_context.h"
 
-// Reads the archive's table and the length of every data block, as its extraction will, and
-// writes nothing: the message the extraction would stop with on the first damage it meets there,
-// empty for an archive that reads whole. A target path in the message is expanded with the run's
-// InstallDir, which the caller sets for this archive; expanding creates no folder.
-std::string CheckArchiveWhole(const std::string& archivePath, const TRunContext& run);
+// Reads the archive's table and the length of every data block through the view's handle (kept
+// in view.Check for the extraction) and judges every entry as its extraction will, writing
+// nothing: the message the extraction would stop with first, empty for an archive it would write
+// whole. Paths are expanded with the run's InstallDir, which the caller sets for this archive;
+// expanding creates no folder.
+std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run);

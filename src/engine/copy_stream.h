@@ -16,6 +16,8 @@ public:
 };
 
 inline constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// How often a long read or copy of the run lets the window handle its messages.
+inline constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
 // Lets the caller keep a window responsive during a long copy: OnTick runs with the bytes copied
 // so far whenever IntervalMs have passed on Clock since the copy began or the last tick.

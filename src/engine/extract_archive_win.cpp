@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/archive_format.h"
+#include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
 #include "engine/file_stream_win.h"
 #include "engine/leftovers_win.h"
@@ -30,8 +31,6 @@ std::function<void(const std::function<void()>&)> BeforeEntry;
 }  // namespace test_hooks
 
 namespace {
-
-constexpr std::uint64_t kProcessMessagesIntervalMs = 50;
 
 enum class TWriteOutcome { Written, WrittenInPlace, Skipped, ReadFailed, Aborted };
 enum class TCommitted { No, Renamed, InPlace };
@@ -64,9 +63,8 @@ private:
 
 class TExtraction {
 public:
-    TExtraction(const std::string& archivePath, HANDLE archive, TMessages& messages, TRunContext& run,
-                IExtractHost& host)
-        : archivePath_(archivePath), source_(archive), messages_(messages), run_(run), host_(host) {
+    TExtraction(const TArchiveView& archive, TMessages& messages, TRunContext& run, IExtractHost& host)
+        : archive_(archive), source_(archive.Handle.Get()), messages_(messages), run_(run), host_(host) {
         pacing_.Clock = test_hooks::ExtractionClock ? test_hooks::ExtractionClock
                                                     : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
@@ -81,15 +79,15 @@ public:
 
     // False when the call ends without the end-of-archive wait.
     bool ExtractAll() {
-        const TArchiveTable table = ReadArchiveTable(source_);
-        if (table.FormatError) {
-            Fail(texts::ArchiveFormatError(archivePath_));
+        const TArchiveCheck& check = archive_.Check;
+        if (check.Table.Refused()) {
+            Fail(texts::ArchiveFormatError(archive_.Path));
             return true;
         }
         // An exception raised while an entry is handled passes to ExtractArchive, which stores
         // its message: the entries after it are not extracted and the wait is skipped.
-        for (const TFileItem& item : table.Items) {
-            if (!ExtractEntry(item)) return false;
+        for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {
+            if (!ExtractEntry(check.Table.Items[i], check.Blocks[i])) return false;
         }
         return true;
     }
@@ -122,7 +120,7 @@ private:
         return TEntryAction::Failed;
     }
 
-    bool ExtractEntry(const TFileItem& item) {
+    bool ExtractEntry(const TFileItem& item, const TBlockCheck& block) {
         if (test_hooks::BeforeEntry) test_hooks::BeforeEntry([this] { host_.ProcessMessages(); });
         const TSplitPath stored = SplitFilePath(item.Name);
         host_.SetFileNameCaption(texts::FileLabel(stored.Name));
@@ -135,14 +133,13 @@ private:
             return false;
         }
 
-        // The length is read before the old file is touched, so a bad offset loses nothing. A
-        // block that the archive does not hold whole is a read failure before the target is asked
-        // about: otherwise a target that cannot be written, skipped by the user, would hide the
-        // damage and count a length the archive never had. The run has checked every block
-        // before the first write; this catches an archive that changed since.
-        const TBlockCheck block = CheckBlock(source_, item.Offset, source_.Size());
+        // The length was read before any file was touched, so a bad offset loses nothing. A block
+        // that the archive does not hold whole is a read failure before the target is asked about:
+        // otherwise a target that cannot be written, skipped by the user, would hide the damage and
+        // count a length the archive never had. A run has stopped on such a block before its first
+        // write; a single extraction stops here.
         if (block.Problem != TBlockProblem::None) {
-            Fail(texts::ArchiveEntryReadError(archivePath_, target));
+            Fail(texts::ArchiveEntryReadError(archive_.Path, target));
             Report(target, TEntryAction::Failed);
             return false;
         }
@@ -156,7 +153,7 @@ private:
         Report(target, ActionOf(outcome, existed));
         switch (outcome) {
             case TWriteOutcome::ReadFailed:
-                Fail(texts::ArchiveEntryReadError(archivePath_, target));
+                Fail(texts::ArchiveEntryReadError(archive_.Path, target));
                 return false;
             case TWriteOutcome::Aborted:
                 Fail(texts::FileWriteError(target));
@@ -280,7 +277,7 @@ private:
         return test_hooks::WrapSink ? test_hooks::WrapSink(std::move(sink)) : std::move(sink);
     }
 
-    const std::string& archivePath_;
+    const TArchiveView& archive_;
     TFileByteSource source_;
     TMessages& messages_;
     TRunContext& run_;
@@ -294,18 +291,28 @@ private:
 
 }  // namespace
 
-void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host) {
+void ExtractArchive(const TArchiveView& archive, TMessages& messages, TRunContext& run, IExtractHost& host) {
     try {
-        const UniqueHandle archive = OpenArchiveFile(archivePath);
-        if (!archive) {
-            if (messages.Error.empty()) messages.Error = texts::ArchiveReadError(archivePath);
-            return;
-        }
-        TExtraction extraction(archivePath, archive.Get(), messages, run, host);
+        TExtraction extraction(archive, messages, run, host);
         if (extraction.ExtractAll()) extraction.WaitWhilePaused();
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
     } catch (...) {
         if (messages.Error.empty()) messages.Error = texts::kUnknownException;
     }
+}
+
+void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunContext& run, IExtractHost& host) {
+    TArchiveView archive = OpenArchiveView(archivePath);
+    if (archive.State != TArchiveView::TState::Open) {
+        if (messages.Error.empty()) messages.Error = texts::ArchiveReadError(archivePath);
+        return;
+    }
+    try {
+        ReadArchiveCheck(archive);
+    } catch (const std::exception& error) {
+        if (messages.Error.empty()) messages.Error = error.what();
+        return;
+    }
+    ExtractArchive(archive, messages, run, host);
 }

@@ -13,8 +13,8 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 }  // namespace
 
 UniqueHandle OpenArchiveFile(const std::string& path) {
-    return UniqueHandle(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return UniqueHandle(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 TFileByteSource::TFileByteSource(HANDLE file, std::size_t bufferSize) : file_(file), buffer_(bufferSize) {}
@@ -24,8 +24,12 @@ std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
     while (delivered < size) {
         DWORD got = 0;
         const auto ask = static_cast<DWORD>(std::min(size - delivered, kMaxTransfer));
-        if (!ReadFile(file_, buffer + delivered, ask, &got, nullptr) || got == 0) break;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(position_));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position_) >> 32);
+        if (!ReadFile(file_, buffer + delivered, ask, &got, &at) || got == 0) break;
         delivered += got;
+        position_ += got;
     }
     return delivered;
 }
@@ -54,9 +58,8 @@ bool TFileByteSource::Seek(std::int64_t position) {
     begin_ = end_ = 0;
     sequential_ = false;
     if (position < 0) return false;
-    LARGE_INTEGER to;
-    to.QuadPart = position;
-    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
+    position_ = position;
+    return true;
 }
 
 std::optional<std::int64_t> TFileByteSource::Size() {

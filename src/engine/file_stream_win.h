@@ -13,13 +13,16 @@
 #include "engine/copy_stream.h"
 #include "global/handles_win.h"
 
-// Opens an update archive for reading, as every reader of it does; an empty handle when it cannot.
+// Opens an update archive for reading with read sharing only: while the handle lives no program
+// can write, replace or delete the file, and one that holds it open for writing keeps it from
+// being opened. An empty handle when it cannot be opened (GetLastError tells why).
 UniqueHandle OpenArchiveFile(const std::string& path);
 
 // Small reads that follow one another (the entry table's fields) are served from a buffer; large
 // ones, and the first one after a seek (a data length read before its block is copied), go
 // straight to the file. A buffer size of 0 sends every read to the file. A failed ReadFile counts
-// as the end of the file.
+// as the end of the file. Reads are positional (the source keeps its own position, never the
+// handle's file pointer), so several sources may read one handle.
 class TFileByteSource final : public ISeekableByteSource {
 public:
     explicit TFileByteSource(HANDLE file, std::size_t bufferSize = 64 * 1024);
@@ -34,6 +37,7 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::int64_t position_ = 0;  // of the next read from the file
     bool sequential_ = true;  // false from a seek until the first read after it
 };
 

@@ -1,12 +1,17 @@
 #include "engine/run_update_win.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
+#include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
 #include "engine/check_archive_win.h"
 #include "engine/extract_archive_win.h"
+#include "engine/seal_check_win.h"
+#include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
-#include "global/folders_win.h"
 #include "global/text.h"
 #include "global/texts.h"
 
@@ -16,44 +21,65 @@ std::string ArchivePath(const TRunContext& run, const TUpdateArchive& archive) {
     return run.SourceDir + "\\" + std::string(archive.FileName);
 }
 
-// The size query reports the low 32 bits as signed; an archive file is never negative in size,
-// so a file between 2 and 4 GiB counts with its real size.
-std::int64_t ArchiveSize(const TRunContext& run, const TUpdateArchive& archive) {
-    return static_cast<std::uint32_t>(GetFileSizeByName(ArchivePath(run, archive)));
-}
-
 // What "%InstallDir%" stands for while this archive is checked and extracted; the installation
 // path is read anew each time.
 void SetInstallDirFor(TRunContext& run, const IRunHost& host, const TUpdateArchive& archive) {
     run.InstallDir = StripTrailingBackslashes(host.InstallPathText()) + std::string(archive.Subfolder);
 }
 
+// Each archive of kUpdateArchives, in its order, as the run found it at its start.
+using TRunArchives = std::array<TArchiveView, std::size(kUpdateArchives)>;
+
+TRunArchives OpenArchives(const TRunContext& run) {
+    TRunArchives views;
+    for (std::size_t i = 0; i < views.size(); ++i) views[i] = OpenArchiveView(ArchivePath(run, kUpdateArchives[i]));
+    return views;
+}
+
 // Both archives are read whole before the first file is written: damage met half way would
 // leave the installation with some files of the update and not others. The first problem is
-// stored as the extraction would store it.
-bool CheckArchives(TRunContext& run, IRunHost& host, TMessages& messages) {
-    for (const TUpdateArchive& archive : kUpdateArchives) {
-        const std::string path = ArchivePath(run, archive);
-        if (!FileExistsQuiet(path)) {
-            if (run.Log) run.Log->ArchiveAbsent(path);
+// stored as the extraction would store it. A run with no archive at all installs nothing, and
+// says so. The seal is judged first: an archive the vendor did not ship is read no further.
+bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
+    std::vector<TSealedArchive> present;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const TArchiveView& view = archives[i];
+        if (view.State == TArchiveView::TState::Absent) {
+            if (run.Log) run.Log->ArchiveAbsent(view.Path);
             continue;
         }
-        SetInstallDirFor(run, host, archive);
-        messages.Error = CheckArchiveWhole(path, run);
-        if (run.Log) run.Log->ArchiveChecked(path, messages.Error);
+        if (view.State == TArchiveView::TState::Unreadable) {
+            messages.Error = texts::ArchiveReadError(view.Path);
+            if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
+            return false;
+        }
+        present.push_back({std::string(kUpdateArchives[i].FileName), view.Path, view.Handle.Get(), view.Size});
+    }
+    if (present.empty()) {
+        messages.Error = texts::ArchiveReadError(archives.front().Path);
+        return false;
+    }
+    messages.Error = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    // An abort confirmed while the archives were read stops the run before anything is written.
+    if (!messages.Error.empty() || host.Aborted()) return false;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        TArchiveView& view = archives[i];
+        if (view.State != TArchiveView::TState::Open) continue;
+        SetInstallDirFor(run, host, kUpdateArchives[i]);
+        messages.Error = CheckArchiveWhole(view, run);
+        if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
     return true;
 }
 
-// False when the run stops early, at a failure or after a confirmed abort.
-bool ExtractArchives(TRunContext& run, IRunHost& host, TMessages& messages) {
-    for (const TUpdateArchive& archive : kUpdateArchives) {
-        // Presence is tested just before each archive, and the path is read anew for each.
-        const std::string path = ArchivePath(run, archive);
-        if (!FileExistsQuiet(path)) continue;
-        SetInstallDirFor(run, host, archive);
-        ExtractArchive(path, messages, run, host);
+// False when the run stops early, at a failure or after a confirmed abort. An archive that was
+// not there when the run began is not looked for again.
+bool ExtractArchives(TRunContext& run, IRunHost& host, const TRunArchives& archives, TMessages& messages) {
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        if (archives[i].State != TArchiveView::TState::Open) continue;
+        SetInstallDirFor(run, host, kUpdateArchives[i]);
+        ExtractArchive(archives[i], messages, run, host);
         if (host.Aborted() || !messages.Error.empty()) return false;
     }
     return true;
@@ -65,11 +91,14 @@ TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     run.TotalBytes = 0;
     run.DoneBytes = 0;
     TMessages messages;
-    for (const TUpdateArchive& archive : kUpdateArchives) run.TotalBytes += ArchiveSize(run, archive);
+    // Opened once, before the gauge is sized, and held until the run returns: nothing can change,
+    // replace or remove an archive between its check and its extraction.
+    TRunArchives archives = OpenArchives(run);
+    for (const TArchiveView& view : archives) run.TotalBytes += view.Size;
     host.SetGaugeMaximum(ScaleForGauge(run.TotalBytes, run.TotalBytes));
     host.ShowGauge();
 
-    if (CheckArchives(run, host, messages) && ExtractArchives(run, host, messages))
+    if (CheckArchives(run, host, archives, messages) && ExtractArchives(run, host, archives, messages))
         host.SetGaugePosition(ScaleForGauge(run.TotalBytes, run.TotalBytes));
 
     if (host.Aborted()) return TRunOutcome::Aborted;

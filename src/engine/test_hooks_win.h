@@ -13,8 +13,11 @@
 namespace test_hooks {
 
 // The extraction's clock in milliseconds, instead of GetTickCount64. Pending messages are
-// processed inside an entry whenever 100 of them have passed.
+// processed inside an entry whenever 50 of them have passed.
 extern std::function<std::uint64_t()> ExtractionClock;
+// The seal check's clock in milliseconds, instead of GetTickCount64: pending messages are processed
+// while archives are read whenever 50 of them have passed.
+extern std::function<std::uint64_t()> SealCheckClock;
 // The size of the extraction's copy buffer, instead of kCopyBufferSize.
 extern std::function<std::size_t()> CopyBufferSize;
 // Wraps every writer an entry makes, in this order: its temporary file; for a target written over

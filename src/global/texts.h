@@ -35,6 +35,11 @@ inline std::string FolderCreateError(const std::string& folder) {
 inline std::string FileWriteError(const std::string& target) {
     return "Ошибка записи файла: \"" + target + "\".";
 }
+// The seal check.
+inline std::string ArchiveDamaged(const std::string& archive) { return "Архив повреждён: \"" + archive + "\"."; }
+inline std::string ArchiveNotAuthentic(const std::string& archive) {
+    return "Подлинность архива не подтверждена: \"" + archive + "\".";
+}
 inline std::string FileLabel(const std::string& name) { return "Файл: " + name + "..."; }
 // An exception that carries no message of its own.
 inline constexpr std::string_view kUnknownException = "Unknown exception.";

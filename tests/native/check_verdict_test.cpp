@@ -11,6 +11,7 @@
 #include "common/memory_source.h"
 #include "dtpack_fixture.h"
 #include "engine/archive_format.h"
+#include "engine/archive_verdict.h"
 
 namespace {
 
@@ -19,28 +20,27 @@ struct TVerdict {
     std::optional<std::size_t> FirstBadEntry;  // from 0, where the verdict names one
 };
 
-// What the installer's run makes of the archive before it writes anything: the table refused, or
-// the first entry whose block it cannot read whole.
+// What the installer's run makes of the archive before it writes anything, its macros left as
+// they are stored.
 TVerdict InstallerVerdict(const std::string& bytes) {
     MemorySource source(bytes);
-    const TArchiveCheck check = CheckArchive(source);
-    return {check.Table.FormatError || check.BadEntry.has_value(), check.BadEntry};
+    const TArchiveVerdict verdict = JudgeArchive(CheckArchive(source), "a.dt", [](const std::string& f) { return f; });
+    return {!verdict.Message.empty(), verdict.Entry};
 }
 
-// What `dtpack check` prints of the same: the lines that say the installer refuses the archive or
-// stops before its first write. Its other findings (a table cut short, a path it would not store)
-// do not stop the installer's check.
+// What `dtpack check` prints of the same: its line that says the installer refuses the archive or
+// stops at an entry before its first write. Its other findings (a path it would not store) do not
+// stop the installer.
 TVerdict DtpackVerdict(const std::string& checkOutput) {
     TVerdict verdict;
-    const std::regex stops(R"(: entry (\d+) ".*": .*: the installer stops before it writes any file$)");
+    const std::regex stops(R"(: the installer (refuses the archive|stops at entry (\d+) ".*"), before it writes any file, with the message: )");
     std::istringstream lines(checkOutput);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (line.ends_with(": the installer refuses the archive")) verdict.Broken = true;
-        if (std::regex_search(line, match, stops)) {
-            verdict.Broken = true;
-            if (!verdict.FirstBadEntry) verdict.FirstBadEntry = std::stoul(match[1]) - 1;
-        }
+        if (!std::regex_search(line, match, stops)) continue;
+        EXPECT_FALSE(verdict.Broken) << "two verdicts: " << checkOutput;
+        verdict.Broken = true;
+        if (match[2].matched) verdict.FirstBadEntry = std::stoul(match[2]) - 1;
     }
     return verdict;
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -63,6 +66,18 @@ protected:
         std::ostringstream out, err;
         const int status = dtpack::RunDtpack(args, out, err, progress);
         return {status, out.str(), err.str()};
+    }
+
+    // Runs a shell command in the test's folder; its output and error output together.
+    Outcome Shell(const std::string& command) {
+        const std::string line = "cd '" + dir_.string() + "' && { " + command + "; } >'" + P("shell.log") + "' 2>&1";
+        const int status = std::system(line.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(Path("shell.log")), ""};
+    }
+    // A test that needs a standard tool fails, saying so, where it is missing.
+    static void RequireTool(const std::string& name) {
+        const std::string probe = "command -v '" + name + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(probe.c_str()), 0) << "this test needs " << name << ", which is not installed";
     }
 
     fs::path dir_;

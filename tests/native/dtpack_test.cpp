@@ -143,7 +143,7 @@ TEST_F(Dtpack, CheckAndListSayWhatIsWrong) {
         {"count 1025", Int32Bytes(1025) + EntryBytes(path, 31) + BlockBytes("abc"), "entry count 1025 is outside 1..1024"},
         {"count -1", Int32Bytes(-1) + EntryBytes(path, 31) + BlockBytes("abc"), "entry count -1 is outside 1..1024"},
         {"cut in path", Int32Bytes(2) + EntryBytes(path, 58) + Int32Bytes(0) + "%Inst",
-         "the table ends after 1 of 2 entries: the installer keeps entries 1 to 1"},
+         "the table ends after 1 of 2 entries: the installer refuses the archive"},
         {"cut before first", Int32Bytes(2) + Int32Bytes(0) + "%Inst", "the table ends before its first entry of 2"},
         {"offset beyond", Int32Bytes(1) + EntryBytes(path, 500) + BlockBytes("abc"),
          "entry 1 \"%InstallDir%\\a.txt\": offset 500 lies beyond the end of the archive"},
@@ -226,6 +226,9 @@ struct BadPath {
     std::vector<std::string> Faults;
 };
 
+// What `check` says, on a line of its own, where the installer stops before its first write.
+const std::string kVerdictMarker = ", before it writes any file, with the message: ";
+
 const std::vector<BadPath>& BadPaths() {
     static const std::vector<BadPath> cases = {
         {"%InstallDir%\\..\\x.txt", {"a folder name \"..\" leads to the folder above"}},
@@ -305,13 +308,67 @@ TEST_F(Dtpack, CheckReportsTheEntryThePathAndEachFault) {
         EXPECT_EQ(check.Status, 1) << bad.Path;
         std::istringstream lines(check.Out);
         std::vector<std::string> reported;
-        for (std::string line; std::getline(lines, line);) reported.push_back(line);
+        // The installer's verdict line is the business of the test below.
+        for (std::string line; std::getline(lines, line);)
+            if (!Contains(line, kVerdictMarker)) reported.push_back(line);
         ASSERT_EQ(reported.size(), bad.Faults.size()) << check.Out;
         const std::string entry = ": entry 2 \"" + dtpack::Printable(bad.Path) + "\": ";
         for (std::size_t i = 0; i < reported.size(); ++i) {
             EXPECT_PRED2(Contains, reported[i], entry) << bad.Path;
             EXPECT_PRED2(Contains, reported[i], bad.Faults[i]) << bad.Path;
         }
+    }
+}
+
+// Where the installer stops before it writes anything, `check` says so with the installer's own
+// message: for names Windows can never create, for an empty folder part, for a damaged block
+// (whichever comes first in table order), and for a table it refuses.
+TEST_F(Dtpack, CheckTellsTheEntryTheInstallerStopsAtAndItsMessage) {
+    const std::string file = P("bad.dt");
+    const std::string good = "%InstallDir%\\good.txt";
+    TArchiveBytes cutBlock = SoundArchive({{good, "abc"}, {"%InstallDir%\\b|d\\x.txt", "xyz"}});
+    cutBlock.SetInt32At(4 + EntrySize(good) - 4, 1000);
+    TArchiveBytes cutLast = SoundArchive({{"%InstallDir%\\b|d\\x.txt", "xyz"}, {good, "abc"}});
+    struct Case {
+        std::string Name, Bytes, Verdict;
+    };
+    const Case cases[] = {
+        {"folder", SoundArchive({{good, "abc"}, {"%InstallDir%\\a|b\\x.txt", "xyz"}}).Bytes(),
+         "stops at entry 2 \"%InstallDir%\\a|b\\x.txt\", before it writes any file, with the message: "
+         "Ошибка создания директории: \"%InstallDir%\\a|b\"."},
+        {"device folder", SoundArchive({{good, "abc"}, {"%WinDir%\\NUL\\x.txt", "xyz"}}).Bytes(),
+         "with the message: Ошибка создания директории: \"%WinDir%\\NUL\"."},
+        {"file", SoundArchive({{good, "abc"}, {"%InstallDir%\\x?.txt", "xyz"}}).Bytes(),
+         "stops at entry 2 \"%InstallDir%\\x?.txt\", before it writes any file, with the message: "
+         "Ошибка записи файла: \"%InstallDir%\\x?.txt\"."},
+        {"no folder", SoundArchive({{good, "abc"}, {"x.txt", "xyz"}}).Bytes(),
+         "with the message: Ошибка создания директории: \"\"."},
+        {"block before path", cutBlock.Bytes(),
+         "stops at entry 1 \"%InstallDir%\\good.txt\", before it writes any file, with the message: "
+         "Ошибка чтения архива: \"" + file + "\", \"%InstallDir%\\good.txt\"."},
+        {"path before block", cutLast.CutTo(cutLast.Size() - 1).Bytes(),
+         "stops at entry 1 \"%InstallDir%\\b|d\\x.txt\", before it writes any file, with the message: "
+         "Ошибка создания директории: \"%InstallDir%\\b|d\"."},
+        {"empty", "", "refuses the archive, before it writes any file, with the message: Ошибка в формате архива: \"" +
+                          file + "\"."},
+        {"cut table", SoundArchive({{good, "abc"}, {"%InstallDir%\\b.txt", "xyz"}}).CutTo(4 + EntrySize(good) + 2).Bytes(),
+         "refuses the archive, before it writes any file, with the message: Ошибка в формате архива: \"" + file +
+             "\"."},
+    };
+    for (const Case& c : cases) {
+        WriteAll(file, c.Bytes);
+        const Outcome check = Dt({"check", file});
+        EXPECT_EQ(check.Status, 1) << c.Name;
+        EXPECT_PRED2(Contains, check.Out, file + ": the installer " + (c.Verdict.starts_with("with") ? "" : c.Verdict))
+            << c.Name;
+        EXPECT_PRED2(Contains, check.Out, c.Verdict) << c.Name;
+    }
+    // Names that dtpack refuses but Windows can create are installed as they are: no verdict.
+    for (const std::string path : {"rel\\x.txt", "%Fonts%\\Data.\\a.txt", "%InstallDir%\\\\a.txt"}) {
+        WriteAll(file, SoundArchive({{path, "abc"}}).Bytes());
+        const Outcome check = Dt({"check", file});
+        EXPECT_EQ(check.Status, 1) << path;
+        EXPECT_FALSE(Contains(check.Out, kVerdictMarker)) << path << ": " << check.Out;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "dtpack/archive_inspect.h"
 
 #include <fstream>
+#include <map>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "dtpack/stored_path.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
+#include "global/windows_names.h"
 
 namespace dtpack {
 
@@ -59,7 +61,7 @@ TInspection InspectArchive(const fs::path& archive) {
     auto& problems = result.Problems;
     const std::string archiveSize = " (" + std::to_string(result.Size) + " bytes)";
 
-    if (result.Size == 0) problems.push_back("the archive is empty: the installer finds no entry and installs nothing");
+    if (result.Size == 0) problems.push_back("the archive is empty: the installer refuses the archive");
     if (result.Size > kLimit)
         problems.push_back("the archive is 2 GiB or larger" + archiveSize +
                            ": the installer counts its size in a signed 32-bit value");
@@ -77,11 +79,19 @@ TInspection InspectArchive(const fs::path& archive) {
     if (table.Truncated) {
         const std::string count = std::to_string(table.Count);
         const std::size_t kept = table.Items.size();
-        problems.push_back(
-            kept == 0 ? "the table ends before its first entry of " + count + ": the installer keeps no entry"
-                      : "the table ends after " + std::to_string(kept) + " of " + count +
-                            " entries: the installer keeps entries 1 to " + std::to_string(kept) +
-                            " and drops the rest without a message");
+        problems.push_back((kept == 0 ? "the table ends before its first entry of " + count
+                                      : "the table ends after " + std::to_string(kept) + " of " + count + " entries") +
+                           ": the installer refuses the archive");
+    }
+
+    std::map<std::string, std::size_t> byFolded;
+    for (std::size_t i = 0; i < table.Items.size(); ++i) {
+        const std::string& name = table.Items[i].Name;
+        const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(name), i);
+        if (!added && table.Items[seen->second].Name != name)
+            problems.push_back("entry " + std::to_string(i + 1) + " \"" + Printable(name) + "\" and entry " +
+                               std::to_string(seen->second + 1) + " \"" + Printable(table.Items[seen->second].Name) +
+                               "\" differ only in case: Windows writes both to one file, the later over the earlier");
     }
 
     for (std::size_t i = 0; i < check.Blocks.size(); ++i) {
@@ -93,6 +103,9 @@ TInspection InspectArchive(const fs::path& archive) {
         const std::string problem = BlockProblem(item, block);
         if (!problem.empty()) problems.push_back(entry + problem);
     }
+    // The installer's own verdict, from the installer's own code; the macros stay as stored, since
+    // only the installer knows the folders they stand for.
+    result.Verdict = JudgeArchive(check, Utf8FromPath(archive), [](const std::string& folder) { return folder; });
     return result;
 }
 

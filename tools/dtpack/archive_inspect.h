@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/archive_format.h"
+#include "engine/archive_verdict.h"
 
 namespace dtpack {
 
@@ -18,6 +19,8 @@ struct TInspection {
     std::vector<std::optional<std::int32_t>> Lengths;
     // One sentence each, in the order the installer meets them; empty when the archive is sound.
     std::vector<std::string> Problems;
+    // Where the installer stops before its first write, and the message it shows there.
+    TArchiveVerdict Verdict;
 };
 
 // Throws PackError when the archive cannot be opened.

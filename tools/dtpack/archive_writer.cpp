@@ -8,10 +8,12 @@
 
 #include "dtpack/file_contents.h"
 #include "dtpack/pack_error.h"
+#include "dtpack/printable.h"
 #include "dtpack/stored_path.h"
 #include "dtpack/temp_file.h"
 #include "dtpack/utf8_path.h"
 #include "engine/archive_format.h"
+#include "global/windows_names.h"
 
 namespace dtpack {
 
@@ -63,6 +65,16 @@ Layout PlanArchive(const std::vector<PackEntry>& entries) {
     if (entries.size() > static_cast<std::size_t>(kMaxArchiveEntries))
         throw PackError(std::to_string(entries.size()) + " entries: an archive carries at most " +
                         std::to_string(kMaxArchiveEntries) + " files");
+
+    // Windows writes two paths that differ only in case to one file: the second would silently
+    // replace the first.
+    std::map<std::string, const std::string*> byFolded;
+    for (const PackEntry& entry : entries) {
+        const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(entry.StoredPath), &entry.StoredPath);
+        if (!added && *seen->second != entry.StoredPath)
+            throw PackError("stored paths \"" + Printable(*seen->second) + "\" and \"" + Printable(entry.StoredPath) +
+                            "\" differ only in case: Windows writes both to one file");
+    }
 
     Layout layout;
     layout.End = 4;

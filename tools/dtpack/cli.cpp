@@ -1,5 +1,6 @@
 #include "dtpack/cli.h"
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -7,7 +8,9 @@
 #include "dtpack/archive_writer.h"
 #include "dtpack/dtpack_texts.h"
 #include "dtpack/pack_error.h"
+#include "dtpack/platform.h"
 #include "dtpack/printable.h"
+#include "dtpack/seal_folder.h"
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
@@ -37,7 +40,29 @@ bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] =
 struct CreateRequest {
     std::vector<PackEntry> Entries;
     std::vector<std::string> Warnings;
+    std::vector<std::filesystem::path> TreeDirs;
 };
+
+// The archive must not replace one of the files it packs, nor lie inside a tree it packs (the next
+// create would pack it). Files are compared by what they are, not by their names.
+void RefuseOutputAmongInputs(const std::filesystem::path& archive, const CreateRequest& request) {
+    if (const auto output = IdentityOf(archive)) {
+        for (const PackEntry& entry : request.Entries)
+            if (IdentityOf(entry.Source) == output)
+                throw PackError(Quoted(archive) + " is one of the files to pack (" + Quoted(entry.Source) +
+                                "): creating it would destroy that file");
+    }
+    const std::filesystem::path absolute = std::filesystem::absolute(archive);
+    for (const std::filesystem::path& dir : request.TreeDirs) {
+        const auto tree = IdentityOf(dir);
+        for (std::filesystem::path folder = absolute.parent_path(); tree; folder = folder.parent_path()) {
+            if (IdentityOf(folder) == tree)
+                throw PackError(Quoted(archive) + " lies inside the tree " + Quoted(dir) +
+                                ": write the archive outside the folders it packs");
+            if (folder == folder.parent_path()) break;
+        }
+    }
+}
 
 struct Tree {
     std::size_t Position;  // where its entries go among the others
@@ -71,6 +96,7 @@ CreateRequest ParseEntries(Args args) {
             if (i + 3 >= args.size() || args[i + 2] != "--prefix")
                 throw UsageError("--tree needs a folder and then --prefix PREFIX");
             trees.push_back(Tree{request.Entries.size(), args[i + 1], args[i + 3], ""});
+            request.TreeDirs.push_back(PathFromUtf8(args[i + 1]));
             i += 3;
             if (i + 1 < args.size() && args[i + 1] == "--base") {
                 if (i + 2 >= args.size()) throw UsageError("--base needs the folder of the earlier release");
@@ -107,6 +133,7 @@ int Create(Args args, std::ostream& out, std::ostream& err, const ProgressOutput
     if (args.empty() || LooksLikeOption(args[0])) throw UsageError("the first argument is the archive to create");
     const auto archive = PathFromUtf8(args[0]);
     const CreateRequest request = ParseEntries(args.subspan(1));
+    RefuseOutputAmongInputs(archive, request);
     for (const std::string& warning : request.Warnings) err << "dtpack create: warning: " << warning << "\n";
     const PackSummary summary = CreateArchive(archive, request.Entries, progress);
     out << Utf8FromPath(archive) << ": " << summary.Entries << " entries, " << summary.Blocks << " data blocks, "
@@ -123,7 +150,15 @@ std::filesystem::path OneArchive(Args args) {
 }
 
 void PrintProblems(const std::filesystem::path& archive, const TInspection& inspection, std::ostream& to) {
-    for (const std::string& problem : inspection.Problems) to << Utf8FromPath(archive) << ": " << problem << "\n";
+    const std::string name = Utf8FromPath(archive);
+    for (const std::string& problem : inspection.Problems) to << name << ": " << problem << "\n";
+    const TArchiveVerdict& verdict = inspection.Verdict;
+    if (verdict.Message.empty()) return;
+    to << name << ": the installer "
+       << (verdict.Entry ? "stops at entry " + std::to_string(*verdict.Entry + 1) + " \"" +
+                               Printable(inspection.Table.Items[*verdict.Entry].Name) + "\""
+                         : std::string("refuses the archive"))
+       << ", before it writes any file, with the message: " << Printable(verdict.Message) << "\n";
 }
 
 int List(Args args, std::ostream& out, std::ostream& err) {
@@ -141,13 +176,56 @@ int List(Args args, std::ostream& out, std::ostream& err) {
 int Check(Args args, std::ostream& out) {
     const auto archive = OneArchive(args);
     const TInspection inspection = InspectArchive(archive);
-    if (inspection.Problems.empty()) {
+    if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) {
         out << Utf8FromPath(archive) << ": sound, " << inspection.Table.Items.size() << " entries, "
             << inspection.Size << " bytes\n";
         return 0;
     }
     PrintProblems(archive, inspection, out);
     return kFailed;
+}
+
+struct FolderAndKey {
+    std::filesystem::path Dir;
+    std::optional<std::filesystem::path> Key;
+};
+
+FolderAndKey ParseFolderAndKey(Args args) {
+    FolderAndKey parsed;
+    bool haveDir = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--key") {
+            if (i + 1 >= args.size()) throw UsageError("--key needs a key file");
+            parsed.Key = PathFromUtf8(args[++i]);
+        } else if (LooksLikeOption(args[i])) {
+            throw UsageError("unknown option \"" + Printable(args[i]) + "\"");
+        } else if (haveDir) {
+            throw UsageError("unexpected argument \"" + Printable(args[i]) + "\"");
+        } else {
+            parsed.Dir = PathFromUtf8(args[i]);
+            haveDir = true;
+        }
+    }
+    if (!haveDir) throw UsageError("name the folder of the archives");
+    return parsed;
+}
+
+int Seal(Args args, std::ostream& out) {
+    const FolderAndKey request = ParseFolderAndKey(args);
+    const SealSummary summary = SealFolder(request.Dir, request.Key);
+    for (const std::string& name : summary.Archives) out << name << ": sealed\n";
+    out << Utf8FromPath(request.Dir / "SHA256SUMS") << ": written\n";
+    if (summary.Signed) out << Utf8FromPath(request.Dir / "SHA256SUMS.sig") << ": written\n";
+    if (summary.StaleSignatureRemoved)
+        out << Utf8FromPath(request.Dir / "SHA256SUMS.sig") << ": removed (it signed an earlier seal)\n";
+    return 0;
+}
+
+int Verify(Args args, std::ostream& out) {
+    const FolderAndKey request = ParseFolderAndKey(args);
+    const SealVerdict verdict = VerifyFolder(request.Dir, request.Key);
+    for (const std::string& line : verdict.Lines) out << line << "\n";
+    return verdict.Sound ? 0 : kFailed;
 }
 
 }  // namespace
@@ -163,7 +241,8 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         std::string_view Name;
         std::string_view Usage;
     };
-    const Command commands[] = {{"create", texts::kCreateUsage}, {"list", texts::kListUsage}, {"check", texts::kCheckUsage}};
+    const Command commands[] = {{"create", texts::kCreateUsage}, {"list", texts::kListUsage}, {"check", texts::kCheckUsage},
+                                {"seal", texts::kSealUsage},     {"verify", texts::kVerifyUsage}};
     if (command == "--help" || command == "-h" || command == "help") {
         out << texts::kUsage;
         return 0;
@@ -182,6 +261,8 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
     try {
         if (command == "create") return Create(args, out, err, progress);
         if (command == "list") return List(args, out, err);
+        if (command == "seal") return Seal(args, out);
+        if (command == "verify") return Verify(args, out);
         return Check(args, out);
     } catch (const UsageError& e) {
         err << "dtpack " << command << ": " << e.what() << "\nRun \"dtpack " << command << " --help\" for its usage.\n";
@@ -189,6 +270,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
     } catch (const std::exception& e) {
         err << "dtpack " << command << ": " << e.what() << "\n";
         if (command == "create") err << "No archive was written.\n";
+        if (command == "seal") err << "Nothing was sealed.\n";
         return kFailed;
     }
 }

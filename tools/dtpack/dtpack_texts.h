@@ -14,6 +14,10 @@ inline constexpr std::string_view kUsage =
     "                  pack files into a new archive\n"
     "  list A.dt       print each entry: stored path, offset, data length\n"
     "  check A.dt      say what the installer would refuse or stop at\n"
+    "  seal DIR [--key PRIVATE.pem]\n"
+    "                  write SHA256SUMS (and SHA256SUMS.sig) for the archives in DIR\n"
+    "  verify DIR [--key PUBLIC.pem]\n"
+    "                  check the seal of the archives in DIR as the installer will\n"
     "\n"
     "Run \"dtpack COMMAND --help\" for the details of a command.\n";
 
@@ -60,5 +64,25 @@ inline constexpr std::string_view kCheckUsage =
     "\"dtpack create\" refuses (see \"dtpack create --help\"), one line each with the entry's number,\n"
     "its path (control characters escaped) and the reason. The installer itself extracts such paths\n"
     "as they are. Exit status 0 when the archive is sound, 1 otherwise.\n";
+
+inline constexpr std::string_view kSealUsage =
+    "Usage: dtpack seal DIR [--key PRIVATE.pem]\n"
+    "Checks UpdatesMap.dt and UpdatesWork.dt in DIR as \"dtpack check\" does and refuses a broken one;\n"
+    "then writes DIR/SHA256SUMS, one line per archive in the format of sha256sum (\"sha256sum -c\"\n"
+    "checks it). With --key, a P-256 private key in PEM form, it also writes DIR/SHA256SUMS.sig, the\n"
+    "DER signature over SHA256SUMS that \"openssl dgst -sha256 -sign\" makes and\n"
+    "\"openssl dgst -sha256 -verify PUBLIC.pem -signature SHA256SUMS.sig SHA256SUMS\" checks. Without\n"
+    "--key a SHA256SUMS.sig of an earlier seal is removed. Each file replaces the old one only when\n"
+    "complete. dtpack.exe (Windows) does not sign: seal there without --key and sign with openssl.\n"
+    "A setup.exe built with the public key installs only archives listed in a SHA256SUMS whose\n"
+    "SHA256SUMS.sig verifies; one built without a key checks a SHA256SUMS when there is one.\n";
+
+inline constexpr std::string_view kVerifyUsage =
+    "Usage: dtpack verify DIR [--key PUBLIC.pem]\n"
+    "Judges the seal of the archives in DIR as the installer will and prints one line per archive\n"
+    "(and per fault of SHA256SUMS or SHA256SUMS.sig). With --key, as a setup.exe built with that\n"
+    "public key: SHA256SUMS.sig must verify. Every archive present must be listed in SHA256SUMS\n"
+    "(64 KiB at most, every line in the format of sha256sum, no file named twice) with its SHA-256.\n"
+    "Exit status 0 when the installer would accept the seal, 1 otherwise.\n";
 
 }  // namespace dtpack::texts

@@ -3,6 +3,7 @@
 // name is free, and whether the error output is a terminal.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -23,5 +24,15 @@ std::optional<std::filesystem::path> ResolvedPath(const std::filesystem::path& p
 std::optional<int> CreateNewFile(const std::filesystem::path& path);
 
 bool ErrorOutputIsTerminal();
+
+// What a name stands for on its file system, whatever the name: device and inode (volume serial
+// and file ID on Windows). Links are followed.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t File = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+// Nothing when the name leads to nothing.
+std::optional<TFileIdentity> IdentityOf(const std::filesystem::path& path);
 
 }  // namespace dtpack

@@ -1,6 +1,7 @@
 #include "dtpack/platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,12 @@ std::optional<int> CreateNewFile(const fs::path& path) {
     if (fd >= 0) return fd;
     if (errno == EEXIST || errno == ELOOP) return std::nullopt;
     throw PackError("cannot create " + Quoted(path) + ": " + std::strerror(errno));
+}
+
+std::optional<TFileIdentity> IdentityOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return TFileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -82,6 +82,18 @@ std::optional<int> CreateNewFile(const fs::path& path) {
     return fd;
 }
 
+std::optional<TFileIdentity> IdentityOf(const fs::path& path) {
+    // Backup semantics open folders too; without FILE_FLAG_OPEN_REPARSE_POINT links are followed.
+    HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    const FileHandle file(opened);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return TFileIdentity{info.dwVolumeSerialNumber,
+                         static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
 bool ErrorOutputIsTerminal() {
     // _isatty is true for the NUL device too; a console is what shows a line updated in place.
     DWORD mode = 0;

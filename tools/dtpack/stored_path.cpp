@@ -9,6 +9,7 @@
 #include "engine/archive_format.h"
 #include "global/cp1251.h"
 #include "global/text.h"
+#include "global/windows_names.h"
 
 namespace dtpack {
 
@@ -22,29 +23,11 @@ bool BeginsWithMacro(std::string_view folder) {
     });
 }
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
-// Windows opens the device, not a file, for these names in any folder and with any extension
-// ("con.txt" too); trailing blanks before the extension do not help.
-bool IsDeviceName(std::string_view component) {
-    std::string stem = Upper(component.substr(0, component.find('.')));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-           stem[3] <= '9';
-}
-
 std::string ForbiddenCharacter(std::string_view component) {
-    for (const char c : component) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) return "control character " + Printable(std::string(1, c));
-        if (std::string_view("<>:\"/|?*").find(c) != std::string_view::npos) return std::string("\"") + c + "\"";
-    }
-    return {};
+    const auto c = ForbiddenNameCharacter(component);
+    if (!c) return {};
+    if (static_cast<unsigned char>(*c) < 0x20) return "control character " + Printable(std::string(1, *c));
+    return std::string("\"") + *c + "\"";
 }
 
 // The fault of one component, or an empty text; `role` says which it is.

@@ -31,8 +31,9 @@ protected:
             ASSERT_TRUE(WaitForFocusText(c.Focus));
             return;
         }
-        // No archive beside the program: the run has nothing to do and ends well at once.
+        // One small archive: the run ends at once.
         MarkInstalled(InstallFolder());
+        WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "a"}}));
         ASSERT_NO_FATAL_FAILURE(TypeInstallPath(InstallFolder()));
         driver::PressKey(VK_RETURN);
         ASSERT_TRUE(WaitForPage(Finish));
@@ -69,7 +70,7 @@ TEST_P(Keys, EscAndModifiedAltF4DoNothingAndAltF4EndsTheProgram) {
     }
 
     driver::PressKeyWith(VK_MENU, VK_F4);
-    // Closed before "Начать" (2), or after a run that had nothing to do and ended well (0).
+    // Closed before "Начать" (2), or after a complete run (0).
     EXPECT_TRUE(EndsWithStatus(c.Page == Finish ? 0 : 2));
 }
 

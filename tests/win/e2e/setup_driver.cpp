@@ -190,7 +190,7 @@ void SetupTest::Launch(const std::string& arguments) {
     driver::ChildProcess::TEnvironment hooks;
     if (entryGate_) hooks.emplace_back("SETUP_SLOW_ENTRY_GATE", entryGateName_);
     if (!retryWaitMs_.empty()) hooks.emplace_back("SETUP_SLOW_RETRY_WAIT_MS", retryWaitMs_);
-    const std::string built = hooks.empty() ? "setup.exe" : "setup_slow.exe";
+    const std::string built = !hooks.empty() ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
     if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
         RaiseLastError("CopyFileW " + built);
     process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);

@@ -98,6 +98,9 @@ protected:
     // until LetEntriesGo lets it go (setup_slow.exe), so a test acts while the run is in flight.
     void HoldEntries();
     void LetEntriesGo(long count = kAllEntries);
+    // Before Launch: the program started is setup.exe as built with a vendor key (setup_keyed.exe,
+    // whose throwaway key pair lies in the build folder, SEAL_TEST_KEYS).
+    void UseKeyedBuild() { keyed_ = true; }
     static constexpr long kAllEntries = 1 << 20;
     // Before Launch: the test build, whose unattended run waits `ms` instead of a second before
     // it tries a target that cannot be written again.
@@ -160,6 +163,7 @@ private:
     UniqueHandle entryGate_;
     std::string entryGateName_;
     std::string retryWaitMs_;
+    bool keyed_ = false;
 };
 
 }  // namespace e2e

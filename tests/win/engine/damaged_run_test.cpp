@@ -8,18 +8,21 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/archive_bytes.h"
 #include "engine/archive_format.h"
 #include "engine/run_update_win.h"
 #include "engine/run_context.h"
+#include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/prompt.h"
 #include "global/texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"
 #include "support/held_file.h"
+#include "support/hook_reset.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -69,6 +72,19 @@ TArchiveBytes CutInTheLastBlock(const TEntries& entries) {
 TArchiveBytes LastLengthIs(const TEntries& entries, std::int32_t length) {
     TArchiveBytes bytes = SoundArchive(entries);
     bytes.SetInt32At(bytes.Size() - 4 - entries.back().second.size(), length);
+    return bytes;
+}
+
+// The entries with the stored path of entry `index` replaced.
+TEntries WithPath(TEntries entries, std::size_t index, const std::string& path) {
+    entries[index].first = path;
+    return entries;
+}
+
+// The first entry's offset replaced by `offset`.
+TArchiveBytes FirstOffsetIs(const TEntries& entries, std::int32_t offset) {
+    TArchiveBytes bytes = SoundArchive(entries);
+    bytes.SetInt32At(4 + EntrySize(entries.front().first) - 4, offset);
     return bytes;
 }
 
@@ -153,7 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& t) { return texts::ArchiveEntryReadError(t.Map(), t.MapTarget("old.txt")); }},
         TDamageCase{"WorkCutInsideItsTable", [] { return Sound(kMapEntries); },
                     [] { return Sound(kWorkEntries).CutTo(4 + EntrySize(kWorkEntries[0].first) + 3); },
-                    [](auto& t) { return texts::ArchiveEntryReadError(t.Work(), t.WorkTarget("work.txt")); }},
+                    [](auto& t) { return texts::ArchiveFormatError(t.Work()); }},
+        TDamageCase{"WorkOfZeroBytesBesideASoundMap", [] { return Sound(kMapEntries); }, [] { return TArchiveBytes{}; },
+                    [](auto& t) { return texts::ArchiveFormatError(t.Work()); }},
+        TDamageCase{"MapWithAFolderWindowsCannotCreateAfterSoundEntries", [] { return Sound(WithPath(kMapEntries, 2, "%InstallDir%\\a|b\\x.txt")); },
+                    [] { return Sound(kWorkEntries); },
+                    [](auto& t) { return texts::FolderCreateError(t.MapTarget("a|b")); }},
+        TDamageCase{"WorkWithADeviceFolderAfterSoundEntries", [] { return Sound(kMapEntries); },
+                    [] { return Sound(WithPath(kWorkEntries, 1, "%InstallDir%\\Sub\\NUL\\x.txt")); },
+                    [](auto& t) { return texts::FolderCreateError(t.WorkTarget("Sub\\NUL")); }},
+        TDamageCase{"MapWithAFileNameWindowsCannotCreateAfterSoundEntries",
+                    [] { return Sound(WithPath(kMapEntries, 2, "%InstallDir%\\Data\\CON")); }, nullptr,
+                    [](auto& t) { return texts::FileWriteError(t.MapTarget("Data\\CON")); }},
+        TDamageCase{"APathProblemBeforeABlockProblem", [] { return CutInTheLastBlock(WithPath(kMapEntries, 1, "%InstallDir%\\a?\\b.txt")); },
+                    nullptr, [](auto& t) { return texts::FolderCreateError(t.MapTarget("a?")); }},
+        TDamageCase{"ABlockProblemBeforeAPathProblem", [] { return FirstOffsetIs(WithPath(kMapEntries, 2, "%InstallDir%\\a?\\b.txt"), 100000); },
+                    nullptr, [](auto& t) { return texts::ArchiveEntryReadError(t.Map(), t.MapTarget("map.txt")); }},
         TDamageCase{"WorkWithACountOfZero", [] { return Sound(kMapEntries); }, CountZero,
                     [](auto& t) { return texts::ArchiveFormatError(t.Work()); }},
         TDamageCase{"WorkWithAPathTooLong", [] { return Sound(kMapEntries); },
@@ -171,6 +202,79 @@ TEST_F(DamagedRunTest, AnArchiveThatCannotBeOpenedStopsTheRunBeforeTheFirstWrite
     driver::HeldFile holder(Work(), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
     ExpectStoppedUnchanged(texts::ArchiveReadError(Work()));
+}
+
+TEST_F(DamagedRunTest, NoArchiveAtAllStopsTheRunNamingTheFirst) { ExpectStoppedUnchanged(texts::ArchiveReadError(Map())); }
+
+// A download still running holds the file open for writing: it cannot be read as it is.
+TEST_F(DamagedRunTest, AnArchiveHeldOpenForWritingStopsTheRunBeforeTheFirstWrite) {
+    WriteTestFile(Map(), Sound(kMapEntries).Bytes());
+    WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    driver::HeldFile holder(Map(), driver::HeldFile::TSharing::ReadWrite);
+    ASSERT_TRUE(holder.Holding());
+    ExpectStoppedUnchanged(texts::ArchiveReadError(Map()));
+}
+
+// Whoever tries to change an archive while the run holds it (a downloader that resumes, a sync
+// tool) is refused, whenever it tries: while a question is up, inside a large entry.
+void ExpectCannotBeChanged(const std::string& archive) {
+    for (const DWORD access : {DWORD{GENERIC_WRITE}, DWORD{DELETE}}) {
+        const UniqueHandle writer(CreateFileW(Widen(archive).c_str(), access,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_FALSE(writer) << archive << " opened with access " << access;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_FALSE(MoveFileExW(Widen(archive).c_str(), Widen(archive + ".old").c_str(), 0));
+}
+
+TEST_F(DamagedRunTest, TheArchivesCannotBeChangedWhileAQuestionIsUpOrInsideAnEntry) {
+    TEntries map = kMapEntries;
+    map.back().second = std::string(256 * 1024, 'L');  // old.txt: a large entry, many small blocks
+    WriteTestFile(Map(), Sound(map).Bytes());
+    WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    SetAttributes(MapTarget("old.txt"), FILE_ATTRIBUTE_NORMAL);
+    auto holder = std::make_unique<driver::HeldFile>(MapTarget("old.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder->Holding());
+    host.Answers = {mrRetry};
+    int asked = 0;
+    host.OnAsk = [&] {
+        ++asked;
+        ExpectCannotBeChanged(Map());
+        ExpectCannotBeChanged(Work());
+        holder.reset();  // the program that held old.txt closes it, and Retry writes it
+    };
+    const HookReset bufferReset{test_hooks::CopyBufferSize};
+    const HookReset clockReset{test_hooks::ExtractionClock};
+    test_hooks::CopyBufferSize = [] { return std::size_t{4096}; };
+    std::uint64_t now = 0;
+    test_hooks::ExtractionClock = [&now] { return now += 60; };  // a tick after every block
+    int insideEntry = 0;
+    host.OnProcessMessages = [&](int) {
+        if (host.Captions.empty() || host.Captions.back() != "Файл: old.txt..." || insideEntry++ > 2) return;
+        ExpectCannotBeChanged(Map());
+    };
+
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(insideEntry, 2);
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(ReadBytes(MapTarget("old.txt")), map.back().second);
+    EXPECT_EQ(ReadBytes(WorkTarget("Sub\\Deeper\\last.txt")), "new last");
+}
+
+// An archive that a slow copy brings in while the first is extracted was never checked: it is
+// not looked for again.
+TEST_F(DamagedRunTest, AnArchiveThatAppearsDuringTheRunIsNotInstalled) {
+    WriteTestFile(Map(), Sound(kMapEntries).Bytes());
+    host.OnCaption = [this](const std::string&) {
+        if (!FileExists(Work())) WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
+    };
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+    EXPECT_EQ(ReadBytes(MapTarget("map.txt")), "new map");
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+    EXPECT_EQ(host.Captions.size(), kMapEntries.size());
 }
 
 TEST_F(DamagedRunTest, TheLongestPathIsNoDamage) {

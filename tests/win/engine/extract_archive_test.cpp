@@ -83,8 +83,9 @@ TEST_F(ExtractArchiveTest, ArchiveHeldWithoutSharingCannotBeOpened) {
     EXPECT_FALSE(FolderExists(run.InstallDir));
 }
 
-TEST_F(ExtractArchiveTest, EmptyArchiveIsNoFailureAndStillWaits) {
-    EXPECT_EQ(Extract(TArchiveBytes{}), "");
+// A 0-byte file is what a browser leaves under the final name while it downloads: not an update.
+TEST_F(ExtractArchiveTest, EmptyArchiveIsAFormatErrorAndStillWaits) {
+    EXPECT_EQ(Extract(TArchiveBytes{}), texts::ArchiveFormatError(archive));
     EXPECT_FALSE(FolderExists(run.InstallDir));
     EXPECT_EQ(host.ProcessCalls, 1);
     EXPECT_EQ(host.PausedReads, 1);
@@ -341,11 +342,12 @@ TEST_F(ExtractArchiveTest, TwoEntriesSharingABlockBothGetIt) {
     EXPECT_EQ(run.DoneBytes, 12);
 }
 
-// A table cut short can only carry data inside itself: the first entry's data block is its own
-// skipped value (3) followed by the first bytes of its path, the second's is a skipped value 0.
+// A table cut short of its count is a broken download, refused whole, even where the entries it
+// kept are complete: the first entry's data block is its own skipped value (3) followed by the
+// first bytes of its path, the second's is a skipped value 0.
 class ExtractArchiveCutTableTest : public ExtractArchiveTest, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(ExtractArchiveCutTableTest, CompleteEntriesOfACutTableAreExtracted) {
+TEST_P(ExtractArchiveCutTableTest, ACutTableIsAFormatErrorAndWritesNothing) {
     const std::string first = "%InstallDir%\\a.txt";
     const std::string second = "%InstallDir%\\b.txt";
     const std::size_t secondAt = 4 + EntrySize(first);
@@ -354,13 +356,13 @@ TEST_P(ExtractArchiveCutTableTest, CompleteEntriesOfACutTableAreExtracted) {
     bytes.Int32(3).Entry(first, 4, 3).Entry(second, static_cast<std::int32_t>(secondAt), 0);
     bytes.Entry("%InstallDir%\\c.txt", 4).CutTo(thirdAt + GetParam());
 
-    EXPECT_EQ(Extract(bytes), "");
+    EXPECT_EQ(Extract(bytes), texts::ArchiveFormatError(archive));
 
-    EXPECT_EQ(ReadBytes(Target("a.txt")), "%In");
-    EXPECT_EQ(ReadBytes(Target("b.txt")), "");
+    EXPECT_FALSE(FileExists(Target("a.txt")));
+    EXPECT_FALSE(FileExists(Target("b.txt")));
     EXPECT_FALSE(FileExists(Target("c.txt")));
-    EXPECT_EQ(host.Captions.size(), 2u);
-    EXPECT_EQ(host.ProcessCalls, 3);
+    EXPECT_TRUE(host.Captions.empty());
+    EXPECT_EQ(host.ProcessCalls, 1);  // the end-of-archive wait only
 }
 
 // Cut inside the skipped value, after it, inside the path, after the NUL, inside the offset.

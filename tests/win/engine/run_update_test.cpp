@@ -76,14 +76,15 @@ TEST_F(RunUpdateTest, OnlyMap) {
     EXPECT_EQ(host.GaugePosition, mapSize);
 }
 
-TEST_F(RunUpdateTest, NeitherLeavesTheGaugeAlone) {
-    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+// setup.exe without an update beside it installs nothing: that is a failure, not a success.
+TEST_F(RunUpdateTest, NeitherIsAFailureThatNamesTheFirstArchive) {
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
     EXPECT_EQ(run.TotalBytes, 0);
     EXPECT_EQ(host.GaugeMaximum, 100);
     EXPECT_EQ(host.GaugePosition, 0);
     EXPECT_TRUE(host.GaugeVisible);
     EXPECT_TRUE(host.Captions.empty());
-    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveReadError(Map())}}));
     EXPECT_EQ(host.ProcessCalls, 0);
 }
 
@@ -166,13 +167,14 @@ TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
     EXPECT_TRUE(host.ErrorBoxes.empty());
 }
 
-TEST_F(RunUpdateTest, EmptyMapArchiveGoesOnToWork) {
+// A 0-byte archive is a download still running or one that failed: the run stops before Work.
+TEST_F(RunUpdateTest, EmptyMapArchiveStopsTheRunBeforeWork) {
     Put(Map(), TArchiveBytes{});
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
     EXPECT_EQ(run.TotalBytes, workSize);
-    EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work");
-    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+    EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveFormatError(Map())}}));
 }
 
 }  // namespace

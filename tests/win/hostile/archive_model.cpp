@@ -16,8 +16,8 @@ std::optional<std::int32_t> Int32At(const std::string& bytes, std::size_t at) {
 
 TModelArchive ReadModel(const std::string& bytes) {
     TModelArchive model;
-    if (bytes.empty()) return model;
     const auto count = Int32At(bytes, 0);
+    // An empty archive, like a count cut short or out of range, is refused.
     if (!count || *count < 1 || *count > kMaxArchiveEntries) {
         model.Count = TModelArchive::TCount::Refused;
         return model;
@@ -25,12 +25,15 @@ TModelArchive ReadModel(const std::string& bytes) {
     model.Count = TModelArchive::TCount::Accepted;
     std::size_t at = 4;
     for (std::int32_t i = 0; i < *count; ++i) {
-        if (!Int32At(bytes, at)) break;
         const std::size_t path = at + 4;
-        const std::size_t nul = bytes.find('\0', path);
-        if (nul == std::string::npos) break;
-        const auto offset = Int32At(bytes, nul + 1);
-        if (!offset) break;
+        const std::size_t nul = Int32At(bytes, at) ? bytes.find('\0', path) : std::string::npos;
+        const auto offset = nul == std::string::npos ? std::nullopt : Int32At(bytes, nul + 1);
+        if (!offset) {
+            // A table that ends before its count is refused whole.
+            model.Count = TModelArchive::TCount::Refused;
+            model.Entries.clear();
+            return model;
+        }
         model.Entries.push_back({Cp1251ToUtf8(std::string_view(bytes).substr(path, nul - path)), *offset});
         at = nul + 5;
     }

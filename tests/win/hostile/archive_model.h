@@ -13,9 +13,9 @@ struct TModelEntry {
 };
 
 struct TModelArchive {
-    // Empty: a file of 0 bytes. Refused: a count cut short or outside 1 to 1024.
-    enum class TCount { Empty, Refused, Accepted };
-    TCount Count = TCount::Empty;
+    // Refused: a file of 0 bytes, a count cut short or outside 1 to 1024, a table cut short.
+    enum class TCount { Refused, Accepted };
+    TCount Count = TCount::Refused;
     std::vector<TModelEntry> Entries;  // the complete entries of the table, in its order
 };
 

@@ -1,0 +1,103 @@
+#include "engine/seal_check_win.h"
+
+#include <exception>
+#include <vector>
+
+#include "engine/copy_stream.h"
+#include "engine/seal_list.h"
+#include "engine/seal_verify_win.h"
+#include "engine/sha256_win.h"
+#include "engine/test_hooks_win.h"
+#include "global/handles_win.h"
+#include "global/texts.h"
+#include "global/wide_win.h"
+
+namespace test_hooks {
+std::function<std::uint64_t()> SealCheckClock;
+}  // namespace test_hooks
+
+namespace {
+
+struct TSmallFile {
+    bool Present = false;
+    // Nothing when the file is larger than the limit or cannot be read.
+    std::optional<std::string> Bytes;
+};
+
+// Reads at most limit + 1 bytes, so a huge file costs no more than a small one.
+TSmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
+    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, std::nullopt};
+    }
+    std::string bytes(limit + 1, '\0');
+    TPositionalByteSource source(file.Get());
+    bytes.resize(source.Read(bytes.data(), bytes.size()));
+    if (bytes.size() > limit) return {true, std::nullopt};
+    return {true, std::move(bytes)};
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// The lines the run may trust: those of a list that is there and, with a key, signed by it.
+std::vector<TSealLine> TrustedLines(const std::string& sourceDir, const std::optional<TSealKey>& key,
+                                    const TSmallFile& list) {
+    if (!list.Bytes) return {};
+    if (key) {
+        const TSmallFile signature =
+            ReadSmallFile(sourceDir + "\\" + std::string(kSealSignatureName), kMaxSealSignatureBytes);
+        if (!signature.Bytes || !SealSignatureVerifies(Bytes(*list.Bytes), Bytes(*signature.Bytes), *key)) return {};
+    }
+    return ParseSealList(*list.Bytes);
+}
+
+// Nothing when the archive could not be read to its end.
+std::optional<TSha256Digest> ArchiveDigest(const TSealedArchive& archive, std::span<char> buffer,
+                                           const TCopyPacing& pacing) {
+    TSha256 hash;
+    TSha256Sink sink(hash);
+    TPositionalByteSource source(archive.Handle);
+    if (CopyStream(source, sink, archive.Size, buffer, pacing) != TCopyResult::Done) return std::nullopt;
+    return hash.Finish();
+}
+
+std::string CheckListed(std::span<const TSealedArchive> present, const std::vector<TSealLine>& lines,
+                        const std::function<void()>& processMessages) {
+    // Every archive is judged covered or not before any is read: reading costs time, and an archive
+    // the seal does not vouch for is refused whatever its bytes are.
+    for (const TSealedArchive& archive : present)
+        if (!ListedDigest(lines, archive.FileName)) return texts::ArchiveNotAuthentic(archive.Path);
+
+    TCopyPacing pacing;
+    pacing.Clock = test_hooks::SealCheckClock ? test_hooks::SealCheckClock
+                                              : [] { return static_cast<std::uint64_t>(GetTickCount64()); };
+    pacing.IntervalMs = kProcessMessagesIntervalMs;
+    pacing.OnTick = [&](std::int64_t) { processMessages(); };
+    std::vector<char> buffer(kCopyBufferSize);
+    for (const TSealedArchive& archive : present) {
+        const std::optional<TSha256Digest> digest = ArchiveDigest(archive, buffer, pacing);
+        if (!digest) return texts::ArchiveReadError(archive.Path);
+        if (*digest != *ListedDigest(lines, archive.FileName)) return texts::ArchiveDamaged(archive.Path);
+        processMessages();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
+                      const std::optional<TSealKey>& key, const std::function<void()>& processMessages) {
+    if (present.empty()) return {};
+    try {
+        const TSmallFile list = ReadSmallFile(sourceDir + "\\" + std::string(kSealListName), kMaxSealListBytes);
+        if (!key && !list.Present) return {};
+        return CheckListed(present, TrustedLines(sourceDir, key, list), processMessages);
+    } catch (const std::exception& error) {
+        // As the check of the archives stores an exception: the run stops with its message.
+        return error.what();
+    }
+}

@@ -1,0 +1,75 @@
+#include "engine/sha256_win.h"
+
+#include <algorithm>
+#include <string>
+
+#include "global/win_error_win.h"
+
+namespace {
+
+void Check(NTSTATUS status, const char* what) {
+    if (!BCRYPT_SUCCESS(status)) RaiseWinError(what, static_cast<std::uint32_t>(status));
+}
+
+// One read asks for at most this much, so that the count fits a DWORD.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+}  // namespace
+
+TCngAlgorithm::TCngAlgorithm(const wchar_t* name) {
+    Check(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0), "BCryptOpenAlgorithmProvider");
+}
+
+TCngAlgorithm::~TCngAlgorithm() {
+    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
+}
+
+TSha256::TSha256() : algorithm_(BCRYPT_SHA256_ALGORITHM) {
+    // With no object buffer given, CNG keeps the hash state itself (Windows 7 and later).
+    Check(BCryptCreateHash(algorithm_.Get(), &hash_, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
+}
+
+TSha256::~TSha256() {
+    if (hash_) BCryptDestroyHash(hash_);
+}
+
+void TSha256::Update(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::size_t chunk = std::min(bytes.size(), kMaxTransfer);
+        Check(BCryptHashData(hash_, const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(chunk), 0), "BCryptHashData");
+        bytes = bytes.subspan(chunk);
+    }
+}
+
+TSha256Digest TSha256::Finish() {
+    TSha256Digest digest{};
+    Check(BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0), "BCryptFinishHash");
+    return digest;
+}
+
+TSha256Digest Sha256Of(std::span<const std::uint8_t> bytes) {
+    TSha256 hash;
+    hash.Update(bytes);
+    return hash.Finish();
+}
+
+bool TSha256Sink::Write(const void* data, std::size_t size) {
+    hash_.Update(std::span(static_cast<const std::uint8_t*>(data), size));
+    return true;
+}
+
+std::size_t TPositionalByteSource::Read(void* buffer, std::size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t delivered = 0;
+    while (delivered < size) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(position_);
+        at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
+        DWORD got = 0;
+        const auto ask = static_cast<DWORD>(std::min(size - delivered, kMaxTransfer));
+        if (!ReadFile(file_, out + delivered, ask, &got, &at) || got == 0) break;
+        delivered += got;
+        position_ += got;
+    }
+    return delivered;
+}

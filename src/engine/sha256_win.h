@@ -1,0 +1,67 @@
+// SHA-256 through Windows' own CNG, in the streaming form: bytes are handed over as they are read.
+#pragma once
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <cstddef>
+#include <span>
+
+#include "engine/copy_stream.h"
+#include "engine/seal_list.h"
+
+// Owners of CNG handles.
+class TCngAlgorithm {
+public:
+    // Throws EWinError (carrying the NTSTATUS) when the system has no such algorithm.
+    explicit TCngAlgorithm(const wchar_t* name);
+    TCngAlgorithm(const TCngAlgorithm&) = delete;
+    TCngAlgorithm& operator=(const TCngAlgorithm&) = delete;
+    ~TCngAlgorithm();
+    BCRYPT_ALG_HANDLE Get() const { return handle_; }
+
+private:
+    BCRYPT_ALG_HANDLE handle_ = nullptr;
+};
+
+class TSha256 {
+public:
+    TSha256();
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    ~TSha256();
+    void Update(std::span<const std::uint8_t> bytes);
+    // The digest of everything given; the object takes no more bytes afterwards.
+    TSha256Digest Finish();
+
+private:
+    TCngAlgorithm algorithm_;
+    BCRYPT_HASH_HANDLE hash_ = nullptr;
+};
+
+TSha256Digest Sha256Of(std::span<const std::uint8_t> bytes);
+
+// Hands every byte written to a hash.
+class TSha256Sink final : public IByteSink {
+public:
+    explicit TSha256Sink(TSha256& hash) : hash_(hash) {}
+    bool Write(const void* data, std::size_t size) override;
+
+private:
+    TSha256& hash_;
+};
+
+// Reads an open file from position 0 on with positional reads (ReadFile at an OVERLAPPED offset):
+// what it reads does not depend on the handle's file pointer. The pointer may be moved, as a
+// positional read on a synchronous handle does. Does not own the handle. A failed read counts as
+// the end of the file.
+class TPositionalByteSource final : public IByteSource {
+public:
+    explicit TPositionalByteSource(HANDLE file) : file_(file) {}
+    std::size_t Read(void* buffer, std::size_t size) override;
+
+private:
+    HANDLE file_;
+    std::uint64_t position_ = 0;
+};

@@ -1,0 +1,28 @@
+// The cryptography of a seal on the vendor's side, through the system's own libraries: OpenSSL's
+// libcrypto on Linux, CNG on Windows (as the installer verifies).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/seal_list.h"
+
+namespace dtpack {
+
+// SHA-256 of a file's bytes; throws PackError when it cannot be read.
+TSha256Digest Sha256OfFile(const std::filesystem::path& file);
+
+// Throws PackError unless this build can sign with the key: a readable P-256 private key in PEM
+// form (never on Windows, where the vendor signs with openssl).
+void CheckSigningKey(const std::filesystem::path& privateKey);
+
+// A DER ECDSA signature over the SHA-256 of `message`, as `openssl dgst -sha256 -sign` makes it,
+// with a P-256 private key in PEM form. Throws PackError for another key, an unreadable one, or
+// where this build cannot sign (Windows: the vendor signs with openssl).
+std::string SignSeal(const std::string& message, const std::filesystem::path& privateKey);
+
+// Whether `signature` verifies over `message` with a P-256 public key in PEM form, by the rules of
+// the installer (strict DER). Throws PackError when the key cannot be read or is of another kind.
+bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey);
+
+}  // namespace dtpack

@@ -1,0 +1,111 @@
+#include "dtpack/seal_crypto.h"
+
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "dtpack/pack_error.h"
+#include "dtpack/utf8_path.h"
+#include "engine/seal_signature.h"
+
+namespace dtpack {
+
+namespace {
+
+struct OpensslFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using Key = std::unique_ptr<EVP_PKEY, OpensslFree>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, OpensslFree>;
+using Bio = std::unique_ptr<BIO, OpensslFree>;
+
+// The reason libcrypto gives for the last failure, for a message.
+std::string OpensslReason() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "no reason given";
+    std::array<char, 256> text{};
+    ERR_error_string_n(code, text.data(), text.size());
+    return text.data();
+}
+
+DigestContext NewDigestContext() {
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context) throw PackError("libcrypto: " + OpensslReason());
+    return context;
+}
+
+Key ReadKey(const std::filesystem::path& file, bool isPrivate) {
+    const Bio bio(BIO_new_file(file.c_str(), "r"));
+    if (!bio) throw PackError("cannot read the key " + Quoted(file));
+    Key key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+                      : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    const char* kind = isPrivate ? "private" : "public";
+    if (!key) throw PackError(Quoted(file) + " is not a " + std::string(kind) + " key in PEM form (" + OpensslReason() + ")");
+    std::array<char, 64> group{};
+    if (!EVP_PKEY_is_a(key.get(), "EC") ||
+        !EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group.data(), group.size(), nullptr) ||
+        std::string(group.data()) != "prime256v1")
+        throw PackError(Quoted(file) + " is not a P-256 (prime256v1) EC " + std::string(kind) + " key");
+    return key;
+}
+
+const unsigned char* Bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+}  // namespace
+
+TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError("cannot read " + Quoted(file));
+    const DigestContext context = NewDigestContext();
+    if (!EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.bad()) throw PackError("cannot read " + Quoted(file));
+        if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount())))
+            throw PackError("libcrypto: " + OpensslReason());
+    }
+    TSha256Digest digest{};
+    if (!EVP_DigestFinal_ex(context.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+    return digest;
+}
+
+void CheckSigningKey(const std::filesystem::path& privateKey) { ReadKey(privateKey, true); }
+
+std::string SignSeal(const std::string& message, const std::filesystem::path& privateKey) {
+    const Key key = ReadKey(privateKey, true);
+    const DigestContext context = NewDigestContext();
+    std::size_t size = 0;
+    if (!EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) ||
+        !EVP_DigestSign(context.get(), nullptr, &size, Bytes(message), message.size()))
+        throw PackError("cannot sign with " + Quoted(privateKey) + ": " + OpensslReason());
+    std::string signature(size, '\0');
+    if (!EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, Bytes(message),
+                        message.size()))
+        throw PackError("cannot sign with " + Quoted(privateKey) + ": " + OpensslReason());
+    signature.resize(size);
+    return signature;
+}
+
+bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey) {
+    const Key key = ReadKey(publicKey, false);
+    // The installer takes strict DER only; libcrypto alone might accept other encodings.
+    if (!SignatureFromDer(std::span(Bytes(signature), signature.size()))) return false;
+    const DigestContext context = NewDigestContext();
+    if (!EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()))
+        throw PackError("libcrypto: " + OpensslReason());
+    const int verdict = EVP_DigestVerify(context.get(), Bytes(signature), signature.size(), Bytes(message), message.size());
+    ERR_clear_error();
+    return verdict == 1;
+}
+
+}  // namespace dtpack

@@ -1,0 +1,77 @@
+#include "dtpack/seal_crypto.h"
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dtpack/pack_error.h"
+#include "dtpack/utf8_path.h"
+#include "engine/copy_stream.h"
+#include "engine/seal_signature.h"
+#include "engine/seal_verify_win.h"
+#include "engine/sha256_win.h"
+#include "global/handles_win.h"
+
+namespace dtpack {
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+TSealKey ReadPublicKey(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError("cannot read the key " + Quoted(file));
+    const std::string pem(std::istreambuf_iterator<char>(in), {});
+    const std::string notKey = Quoted(file) + " is not a P-256 (prime256v1) public key in PEM form";
+    if (pem.find("-----BEGIN PUBLIC KEY-----") == std::string::npos) throw PackError(notKey);
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                              nullptr, nullptr))
+        throw PackError(notKey);
+    std::vector<std::uint8_t> der(size);
+    if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                              &size, nullptr, nullptr))
+        throw PackError(notKey);
+    der.resize(size);
+    const std::optional<TSealKey> key = SealKeyFromPublicKeyInfo(der);
+    if (!key) throw PackError(notKey + " with an uncompressed point");
+    return *key;
+}
+
+}  // namespace
+
+TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
+    const UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!handle || !GetFileSizeEx(handle.Get(), &size)) throw PackError("cannot read " + Quoted(file));
+    TSha256 hash;
+    TSha256Sink sink(hash);
+    TPositionalByteSource source(handle.Get());
+    std::vector<char> buffer(1 << 16);
+    if (CopyStream(source, sink, size.QuadPart, buffer) != TCopyResult::Done) throw PackError("cannot read " + Quoted(file));
+    return hash.Finish();
+}
+
+void CheckSigningKey(const std::filesystem::path&) {
+    throw PackError(
+        "dtpack.exe does not sign: Windows has no standard reader of PEM private keys. Seal without --key, then "
+        "sign with openssl: openssl dgst -sha256 -sign PRIVATE.pem -out DIR\\SHA256SUMS.sig DIR\\SHA256SUMS");
+}
+
+std::string SignSeal(const std::string&, const std::filesystem::path& privateKey) {
+    CheckSigningKey(privateKey);
+    return {};
+}
+
+bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey) {
+    return SealSignatureVerifies(Bytes(message), Bytes(signature), ReadPublicKey(publicKey));
+}
+
+}  // namespace dtpack

@@ -1,0 +1,138 @@
+#include "dtpack/seal_folder.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "dtpack/archive_inspect.h"
+#include "dtpack/pack_error.h"
+#include "dtpack/seal_crypto.h"
+#include "dtpack/temp_file.h"
+#include "dtpack/utf8_path.h"
+#include "engine/seal_list.h"
+#include "engine/update_archives.h"
+
+namespace dtpack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ArchivesIn(const fs::path& dir) {
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) throw PackError(Quoted(dir) + " is not a folder");
+    std::vector<std::string> names;
+    for (const TUpdateArchive& archive : kUpdateArchives) {
+        const std::string name(archive.FileName);
+        if (fs::exists(dir / name, error)) names.push_back(name);
+    }
+    if (names.empty()) throw PackError(Quoted(dir) + " holds neither UpdatesMap.dt nor UpdatesWork.dt");
+    return names;
+}
+
+void WriteReplacing(const fs::path& file, const std::string& bytes) {
+    TempFile temp(file);
+    temp.Stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    temp.Commit();
+}
+
+struct SmallFile {
+    bool Present = false;
+    bool TooLarge = false;
+    std::string Bytes;
+};
+
+// At most limit + 1 bytes are read, as the installer reads.
+SmallFile ReadSmallFile(const fs::path& file, std::size_t limit) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError("cannot read " + Quoted(file));
+    std::string bytes(limit + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) throw PackError("cannot read " + Quoted(file));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const bool tooLarge = bytes.size() > limit;
+    return {true, tooLarge, tooLarge ? std::string() : std::move(bytes)};
+}
+
+}  // namespace
+
+SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& privateKey) {
+    if (privateKey) CheckSigningKey(*privateKey);
+    SealSummary summary;
+    summary.Archives = ArchivesIn(dir);
+    std::string list;
+    for (const std::string& name : summary.Archives) {
+        const fs::path archive = dir / name;
+        const TInspection inspection = InspectArchive(archive);
+        if (!inspection.Problems.empty()) {
+            std::string reasons;
+            for (const std::string& problem : inspection.Problems) reasons += "\n  " + problem;
+            throw PackError(Quoted(archive) + " is broken, so it is not sealed (see \"dtpack check\"):" + reasons);
+        }
+        list += SealLine(Sha256OfFile(archive), name);
+    }
+    const fs::path signature = dir / std::string(kSealSignatureName);
+    if (privateKey) {
+        const std::string signed_ = SignSeal(list, *privateKey);
+        WriteReplacing(dir / std::string(kSealListName), list);
+        WriteReplacing(signature, signed_);
+        summary.Signed = true;
+    } else {
+        WriteReplacing(dir / std::string(kSealListName), list);
+        std::error_code error;
+        summary.StaleSignatureRemoved = fs::remove(signature, error);
+        if (error) throw PackError("cannot remove the old " + Quoted(signature) + ": " + error.message());
+    }
+    return summary;
+}
+
+SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& publicKey) {
+    const std::vector<std::string> archives = ArchivesIn(dir);
+    SealVerdict verdict;
+    auto& lines = verdict.Lines;
+    const SmallFile list = ReadSmallFile(dir / std::string(kSealListName), kMaxSealListBytes);
+    const std::string listName(kSealListName);
+    std::vector<TSealLine> listed;
+    if (!list.Present) {
+        lines.push_back(listName + ": missing");
+    } else if (list.TooLarge) {
+        lines.push_back(listName + ": larger than " + std::to_string(kMaxSealListBytes) +
+                        " bytes: the installer reads nothing from it");
+    } else {
+        listed = ParseSealList(list.Bytes);
+        if (listed.empty())
+            lines.push_back(listName + ": not in the format of sha256sum, or names a file twice: the installer reads "
+                                       "nothing from it");
+    }
+    if (publicKey && !listed.empty()) {
+        const SmallFile signature = ReadSmallFile(dir / std::string(kSealSignatureName), kMaxSealSignatureBytes);
+        const std::string signatureName(kSealSignatureName);
+        if (!signature.Present) {
+            lines.push_back(signatureName + ": missing");
+            listed.clear();
+        } else if (signature.TooLarge || !SealVerifies(list.Bytes, signature.Bytes, *publicKey)) {
+            lines.push_back(signatureName + ": does not verify with " + Quoted(*publicKey));
+            listed.clear();
+        } else {
+            lines.push_back(signatureName + ": verifies with " + Quoted(*publicKey));
+        }
+    }
+    bool sound = !listed.empty();
+    for (const std::string& name : archives) {
+        const std::optional<TSha256Digest> digest = ListedDigest(listed, name);
+        if (!digest) {
+            lines.push_back(name + ": not covered by the seal: the installer stops, its authenticity not confirmed");
+            sound = false;
+        } else if (Sha256OfFile(dir / name) != *digest) {
+            lines.push_back(name + ": its SHA-256 differs from SHA256SUMS: the installer stops, calling it damaged");
+            sound = false;
+        } else {
+            lines.push_back(name + ": OK");
+        }
+    }
+    verdict.Sound = sound;
+    return verdict;
+}
+
+}  // namespace dtpack

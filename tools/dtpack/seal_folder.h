@@ -1,0 +1,32 @@
+// Sealing the archives of a release folder, and checking a seal as the installer will.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dtpack {
+
+struct SealSummary {
+    std::vector<std::string> Archives;  // the file names sealed, in the installer's order
+    bool Signed = false;
+    bool StaleSignatureRemoved = false;  // a SHA256SUMS.sig of an earlier seal, no longer true
+};
+
+// Checks each update archive in `dir` as `check` does, refusing a broken one, and writes
+// SHA256SUMS (and with a private key SHA256SUMS.sig), each through a temporary file that replaces
+// the old one only when complete. Throws PackError, leaving the folder as it was up to then.
+SealSummary SealFolder(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& privateKey);
+
+struct SealVerdict {
+    std::vector<std::string> Lines;  // one per archive, and one per fault of the seal itself
+    bool Sound = false;
+};
+
+// Judges the seal as the installer does: with a public key (a keyed setup.exe) the signature must
+// verify and every archive be listed; without one, a SHA256SUMS must be there and list them. A
+// listed archive must match its digest.
+SealVerdict VerifyFolder(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& publicKey);
+
+}  // namespace dtpack
