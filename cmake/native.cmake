@@ -1,4 +1,8 @@
 # Native build: tests of the portable core and of dtpack, and the fuzz target.
+
+# dtpack hashes, signs and verifies seals with OpenSSL's libcrypto.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(dtpack_lib PUBLIC OpenSSL::Crypto)
 if(BUILD_TESTING)
     find_package(GTest REQUIRED)
     include(GoogleTest)
@@ -11,7 +15,10 @@ if(BUILD_TESTING)
     target_link_libraries(native_tests PRIVATE installer_portable dtpack_lib GTest::gtest GTest::gtest_main)
     target_compile_definitions(native_tests PRIVATE
         DTPACK_PATH="$<TARGET_FILE:dtpack>"
-        TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+        TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+        CMAKE_PROGRAM="${CMAKE_COMMAND}"
+        SEAL_KEY_SCRIPT="${CMAKE_SOURCE_DIR}/cmake/seal_key.cmake"
+        README_PATH="${CMAKE_SOURCE_DIR}/README.md")
     add_dependencies(native_tests dtpack)
     gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
 endif()

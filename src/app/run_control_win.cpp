@@ -38,12 +38,14 @@ void TFormMain::BNextSettClick() {
     Installing = true;
     // An error escaping the run leaves this outcome.
     Outcome = TRunOutcome::Failed;
+    // The labels are set while the finish page is still hidden: the page never appears, not even
+    // to a screen reader, with the label of another outcome.
     const auto finish = [this] {
         Installing = false;
-        ShowPage(3);
         const bool complete = Outcome == TRunOutcome::Complete;
         SetLabelVisible(LabelFinishOk, complete);
         SetLabelVisible(LabelFinishBad, !complete);
+        ShowPage(3);
     };
     TFormRunHost host(*this);
     try {
