@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Builds everything, packs the demo update under examples/ and runs setup.exe beside it under Wine
-# (on Windows, run build/bin/setup.exe directly). With a display, you drive the wizard yourself.
+# Builds what the demo needs (dtpack for this machine, setup.exe), packs the demo update under
+# examples/ with a payload of 960 files (45 MiB, so that the progress page stays
+# up long enough to be seen) and runs setup.exe beside it under Wine (on Windows, run
+# build/bin/setup.exe directly). With a display, you drive the wizard yourself.
 # Without one (or with HEADLESS=1) it runs on a private Xvfb display, walks through the wizard with
 # real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed;
 # then it starts once more beside a damaged archive and shoots the error box and the finish page
-# of an update that was not completed.
+# of an update that was not completed. Every step waits for what the window shows, read back from
+# its controls by a small helper (tests/helpers/wait_for_window.cpp), not for a fixed time.
+# The exit status is setup.exe's own (of the first run, the one over the sound archives).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
 
-build build/native
-build build/win "$windows_toolchain" -- setup dtpack
+# dtpack for this machine, without the native tests; setup.exe and the window helper for Windows.
+build build/native -- dtpack
+build build/win "$windows_toolchain" -- setup wait_for_window
 
 demo=$PWD/build/demo
 rm -rf "$demo"
 mkdir -p "$demo/app"
 cp build/win/bin/setup.exe "$demo/app/"
-# A payload large enough for the progress page to be seen.
+# The payload: 960 files of 48 KiB, each different (identical contents are stored once; an archive
+# holds at most 1024 files).
 mkdir -p "$demo/payload/Data"
-head -c $((1024 * 1024 * 1024)) /dev/zero >"$demo/payload/Data/demo-payload.bin"
+head -c $((960 * 48 * 1024)) /dev/urandom >"$demo/payload.bin"
+split -b 48k -a 3 -d --additional-suffix=.dat "$demo/payload.bin" "$demo/payload/Data/part-"
+rm "$demo/payload.bin"
 scripts/pack-demo.sh build/native/dtpack "$demo/app" --tree "$demo/payload" --prefix '%InstallDir%'
 
 headless=${HEADLESS:-}
@@ -30,17 +38,24 @@ if [ -z "$headless" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
     mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
     touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
-    wine "$demo/app/setup.exe"
-    echo "setup.exe ended with status $?"
-    find "$WINEPREFIX/drive_c/Program Files/Korlund" -type f | sort
-    exit 0
+    status=0
+    wine "$demo/app/setup.exe" || status=$?
+    echo "setup.exe ended with status $status"
+    find "$WINEPREFIX/drive_c/Program Files/Korlund" -type f | sort | sed -n '1,20p'
+    exit "$status"
 fi
 
 trap wine_session_stop EXIT
 wine_session_start
 mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
 touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
+cp build/win/bin/wait_for_window.exe "$demo/"
 
+# Waits until a window shows the text (see tests/helpers/wait_for_window.cpp); fails the demo if not.
+wait_for() {
+    wine "$demo/wait_for_window.exe" "$@" >/dev/null 2>&1 </dev/null ||
+        { echo "no window showed \"$1\" ${2:-} in time" >&2; exit 1; }
+}
 # Each page is shot; a picture that was not written fails the demo.
 shot() {
     import -window root "$demo/$1.png"
@@ -53,45 +68,42 @@ desktop_focus() {
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
-# Waits a while for the started setup.exe to end and says how it ended.
-ended_status() {
-    for _ in $(seq 1 50); do
-        [ -f "$demo/setup.status" ] && break
-        sleep 0.2
-    done
-    echo "$1 ended with status $(cat "$demo/setup.status" 2>/dev/null || echo '(still running)')"
+# Starts setup.exe in a folder in the background; its status goes to a file.
+start_setup() {
+    rm -f "$demo/setup.status"
+    (cd "$1" && { wine setup.exe >"$2" 2>&1 </dev/null; echo $? >"$demo/setup.status"; }) &
+    setup_job=$!
+}
+# Waits for the started setup.exe to end and prints its status.
+setup_status() {
+    wait "$setup_job" || true
+    cat "$demo/setup.status"
 }
 
 touch "$demo/started"
-(cd "$demo/app" && wine setup.exe >"$demo/setup.log" 2>&1; echo $? >"$demo/setup.status") &
-for _ in $(seq 1 100); do
-    xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break
-    sleep 0.2
-done
-sleep 3
+start_setup "$demo/app" "$demo/setup.log"
+wait_for "Добро пожаловать в мастер обновления."
 shot 1-welcome
 key Return            # "Далее": the settings page, the focus in the path field
-sleep 1.5
+wait_for "Укажите путь к установленным программам:"
 shot 2-settings
 key Return            # Enter in the path field presses "Начать"
-# The progress page is on screen while the payload's temporary file grows.
+wait_for "Процесс обновления."
+# Some files written, so that the gauge shows progress.
 target="$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/Data"
-for _ in $(seq 1 600); do
-    # Some of it written, so that the gauge shows progress.
-    [ -n "$(find "$target" -maxdepth 1 -name '~demo-payload.bin*' -size +100M 2>/dev/null)" ] && break
-    sleep 0.02
+for _ in $(seq 1 1000); do
+    [ "$(find "$target" -maxdepth 1 -name 'part-*.dat' 2>/dev/null | wc -l)" -ge 300 ] && break
+    sleep 0.01
 done
 shot 3-progress
-for _ in $(seq 1 300); do
-    [ -f "$target/demo-payload.bin" ] && break
-    sleep 0.2
-done
-sleep 2
+wait_for "Закрыть" 120000
 shot 4-finish
 key Return            # "Закрыть"
-ended_status "setup.exe"
+status=$(setup_status)
+echo "setup.exe ended with status $status"
 echo "files installed:"
-(cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort)
+(cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort |
+    awk '/\/Data\/part-/ { parts++; next } { print } END { print "... and " parts " payload files under VelmoraMap/Data" }')
 
 # A second start beside a damaged download (the archive cut short): the error box, then
 # the finish page of an update that was not completed.
@@ -99,16 +111,17 @@ damaged=$demo/damaged
 mkdir -p "$damaged"
 cp "$demo/app/setup.exe" "$damaged/"
 head -c 64 "$demo/app/UpdatesMap.dt" >"$damaged/UpdatesMap.dt"
-rm -f "$demo/setup.status"
-(cd "$damaged" && wine setup.exe >"$demo/setup-damaged.log" 2>&1; echo $? >"$demo/setup.status") &
-sleep 3
+start_setup "$damaged" "$demo/setup-damaged.log"
+wait_for "Добро пожаловать в мастер обновления."
 key Return            # "Далее"
-sleep 1.5
+wait_for "Укажите путь к установленным программам:"
 key Return            # "Начать": the archive is checked before anything is written
-sleep 2
+wait_for "Ошибка"
 shot 5-error
 key Return            # "OK" in the error box
-sleep 1.5
+wait_for "Ошибка" --gone
+wait_for "Обновление не завершено."
 shot 6-finish-not-completed
 key Return            # "Закрыть"
-ended_status "setup.exe beside the damaged archive"
+echo "setup.exe beside the damaged archive ended with status $(setup_status)"
+exit "$status"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace bench {

@@ -12,7 +12,7 @@
 #include "bench_common_win.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 
 namespace {
 

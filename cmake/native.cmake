@@ -4,7 +4,14 @@
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(dtpack_lib PUBLIC OpenSSL::Crypto)
 if(BUILD_TESTING)
-    find_package(GTest REQUIRED)
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+        message(FATAL_ERROR
+            "GoogleTest not found for the native tests. Install the package that find_package(GTest) "
+            "finds (Debian: apt-get install libgtest-dev; scripts/deps.sh installs it), name one with "
+            "-DGTest_DIR=<prefix>/lib/cmake/GTest, or configure with -DBUILD_TESTING=OFF to build "
+            "without the tests.")
+    endif()
     include(GoogleTest)
 
     # tests/common holds portable test code the Windows tests share (archive bytes written by hand).

@@ -101,17 +101,23 @@ if(BUILD_TESTING)
     project_options(test_support)
     target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
+    target_precompile_headers(test_support PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+    # The portable test code compiles as the native build does, without the Windows headers (with
+    # them in front, gcc 12 reports a false overflow in hostile_batch.cpp's inlined string copies).
+    file(GLOB TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+    set_source_files_properties(${TEST_COMMON_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
     include(cmake/windows_tests.cmake)
 
     # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
-    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh $<TARGET_FILE:setup>)
+    # objdump and nm are the toolchain's (x86_64-w64-mingw32-objdump cross, objdump in MSYS2).
+    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:setup>)
 
     # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
     add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)
     # The shipped (Release) setup.exe carries no symbol table.
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
-        add_test(NAME setup_stripped COMMAND bash -c "test -z \"$(x86_64-w64-mingw32-nm \"$1\" 2>/dev/null)\"" _ $<TARGET_FILE:setup>)
+        add_test(NAME setup_stripped COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_stripped.sh "${CMAKE_NM}" $<TARGET_FILE:setup>)
     endif()
 endif()
 

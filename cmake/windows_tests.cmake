@@ -1,4 +1,6 @@
-# Windows tests: one test program per folder under tests/win, and one CTest test per case of it.
+# Windows tests: one test program, win_tests, for every folder under tests/win, and one CTest test
+# per case of it, named after the case's folder. One program is one link instead of one per folder,
+# and its sources share one precompiled header of GoogleTest and the Windows headers.
 #
 # The cases are found by reading the sources (TEST, TEST_F, TEST_P), because the programs cannot
 # run at build time without Wine; a new test file or case is picked up when CMake runs again, which
@@ -12,10 +14,11 @@
 # Cases that use the desktop (foreground windows, keys, clicks, screenshots) take turns on it;
 # a folder ends with "/", anything else names one file below tests/win.
 set(WIN_TESTS_ON_DESKTOP e2e/ wizard/ dialogs/ support/window_driver_test.cpp discovery/error_box_test.cpp)
-# Cases that change what every start of the installer finds (uninstall entries, shell folders,
-# probe folders on drive C) or that share one key or file between their cases take turns on that.
-set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/ global/registry_test.cpp global/registry_watch_test.cpp
-    global/shell_folders_test.cpp engine/fonts_folder_test.cpp)
+# Cases that change what every start of the installer finds (the probe folders on drive C, the
+# uninstall entries and folders a started setup.exe sees) take turns on that. A case that writes
+# only the registry of its own process redirects it to scratch keys (tests/support/registry_override.h)
+# and needs no turn.
+set(WIN_TESTS_ON_MACHINE_STATE e2e/ discovery/)
 set(WIN_TEST_TIMEOUT 300)
 
 function(win_test_locks relative out)
@@ -43,6 +46,15 @@ if(CMAKE_HOST_UNIX)
     set(WIN_TEST_FIXTURE wine_session)
 endif()
 
+# Screenshots the tests save go to the build folder, as the test program sees it (drive Z: is the
+# Linux root under Wine).
+if(CMAKE_HOST_UNIX)
+    set(WIN_SCREENSHOT_DIR "Z:${CMAKE_BINARY_DIR}/screenshots")
+else()
+    set(WIN_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+endif()
+string(REPLACE "/" "\\" WIN_SCREENSHOT_DIR "${WIN_SCREENSHOT_DIR}")
+
 # One CTest test per case of `target`, named win.<folder>.<Suite>.<Case>.
 function(add_win_test_cases target folder sources)
     set(word "[A-Za-z_0-9]+")
@@ -52,10 +64,13 @@ function(add_win_test_cases target folder sources)
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/tests/win ${source})
         win_test_locks(${relative} locks)
         file(READ ${source} contents)
-        # A case that writes to the registry races every other such case unless it takes turns.
+        # A case that writes to the registry races every other such case (and changes the
+        # contributor's machine) unless it writes into scratch keys of its own or takes turns.
         if(contents MATCHES "RegistryValueGuard|RegCreateKeyEx|RegSetKeyValue|RegSetValueEx|RegDeleteTree"
+           AND NOT contents MATCHES "RegistryOverride"
            AND NOT "machine_state" IN_LIST locks)
-            message(FATAL_ERROR "${relative} writes to the registry: add it to WIN_TESTS_ON_MACHINE_STATE")
+            message(FATAL_ERROR "${relative} writes to the registry: give its cases a RegistryOverride "
+                                "(tests/support/registry_override.h) or add it to WIN_TESTS_ON_MACHINE_STATE")
         endif()
         string(REGEX MATCHALL "(^|[^A-Za-z_0-9])TEST(_F|_P)?\\(${space}${word}${space},${space}${word}${space}\\)"
                found "${contents}")
@@ -77,6 +92,7 @@ function(add_win_test_cases target folder sources)
             add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
             set_tests_properties(${name} PROPERTIES
                 FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
+                ENVIRONMENT "SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
                 FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"
@@ -117,17 +133,23 @@ add_executable(setup_keyed WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETU
 project_options(setup_keyed)
 target_link_libraries(setup_keyed PRIVATE installer_core)
 
+file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
+add_executable(win_tests ${WIN_TEST_SOURCES})
+project_options(win_tests)
+target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
+target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
+# The headers every test source includes, compiled once (with the Windows definitions of the
+# layers, which the tests inherit).
+target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+# The programs the cases start.
+add_dependencies(win_tests setup setup_slow setup_keyed ${TEST_HELPER_TARGETS})
+
 file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
 foreach(dir ${WIN_TEST_DIRS})
     if(IS_DIRECTORY ${dir})
         get_filename_component(name ${dir} NAME)
         file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-        add_executable(win_${name}_tests ${sources})
-        project_options(win_${name}_tests)
-        target_link_libraries(win_${name}_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
-        add_dependencies(win_${name}_tests setup setup_slow setup_keyed dtpack ${TEST_HELPER_TARGETS})
-        target_compile_definitions(win_${name}_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
-        add_win_test_cases(win_${name}_tests ${name} "${sources}")
+        add_win_test_cases(win_tests ${name} "${sources}")
     endif()
 endforeach()
 
@@ -136,7 +158,7 @@ endforeach()
 if(CMAKE_HOST_UNIX)
     add_test(NAME win.faults.mounted_drives
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/faults/mounted_drives.sh ${WINE_SESSION_FILE}
-                     $<TARGET_FILE:win_faults_tests>)
+                     $<TARGET_FILE:win_tests>)
     set_tests_properties(win.faults.mounted_drives PROPERTIES
         FIXTURES_REQUIRED wine_session SKIP_RETURN_CODE 77 TIMEOUT ${WIN_TEST_TIMEOUT})
 endif()

@@ -21,7 +21,6 @@ cmp first/build/bin/setup.exe second-build/build/bin/setup.exe || status=1
 if strings -a first/build/bin/setup.exe | grep -F "$work"; then
     echo "setup.exe names its build folder"; status=1
 fi
-if [ -n "$(x86_64-w64-mingw32-nm first/build/bin/setup.exe 2>/dev/null)" ]; then
-    echo "setup.exe carries a symbol table"; status=1
-fi
+nm=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' first/build/CMakeCache.txt)
+bash "$root/tests/check_stripped.sh" "$nm" first/build/bin/setup.exe || status=1
 exit $status

@@ -7,7 +7,7 @@
 #include "global/application_win.h"
 #include "global/error_mode_win.h"
 #include "global/folders_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "global/handles_win.h"
 #include "global/module_path_win.h"
 #include "global/registry_win.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 

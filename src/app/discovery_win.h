@@ -1,10 +1,11 @@
 // Install-location discovery: where the running setup.exe lies and which installation folder to
-// propose. It only reads (files on drive C, the 32-bit view of HKLM's uninstall entries) and
-// touches no window, so the form applies the result itself:
+// propose. DiscoverInstallation only reads (files on drive C, the 32-bit view of HKLM's uninstall
+// entries) and shows nothing; the form applies its result and shows the error box itself
+// (TFormMain::FormCreate):
 //
 //     const TDiscovery found = DiscoverInstallation();
 //     SourceDir = found.SourceDir;
-//     EInstallPath.SetText(found.InstallPath);
+//     SetControlText(EInstallPath, found.InstallPath);
 //     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
 #pragma once
 

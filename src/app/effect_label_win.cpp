@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 #include "global/window_class_win.h"
 
 namespace {

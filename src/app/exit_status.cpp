@@ -1,6 +1,6 @@
 #include "app/exit_status.h"
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 const TExitStatusRow kExitStatusRows[6] = {
     {esComplete, texts::kStatusComplete},   {esFailed, texts::kStatusFailed},

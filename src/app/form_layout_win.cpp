@@ -5,7 +5,7 @@
 
 #include "app/effect_label_win.h"
 #include "app/form_main_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"
@@ -177,8 +177,6 @@ void TFormMain::CreateControls() {
     pages_[3] = Finish;
 }
 
-HFONT TFormMain::FontFor(TFontRole role) const { return fonts_[static_cast<int>(role)].Get(); }
-
 void TFormMain::SizeClientArea(UINT dpi) {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE));
@@ -195,7 +193,6 @@ void TFormMain::SizeClientArea(UINT dpi) {
 void TFormMain::ApplyLayout(UINT dpi) {
     UniqueFont fonts[4] = {CreateUiFont(11, false, dpi), CreateUiFont(11, true, dpi), CreateUiFont(21, true, dpi),
                            CreateUiFont(16, true, dpi)};
-    dpi_ = dpi;
     for (const TControlDef& row : definition_) {
         const HWND control = *row.Handle;
         const HFONT font = fonts[static_cast<int>(row.Font)].Get();
@@ -237,13 +234,6 @@ void TFormMain::ApplyLayout(UINT dpi) {
 const TControlDef* TFormMain::DefinitionOf(HWND control) const {
     for (const TControlDef& row : definition_)
         if (*row.Handle == control) return &row;
-    return nullptr;
-}
-
-HWND TFormMain::PageOf(HWND control) const {
-    for (HWND window = control; window; window = GetParent(window))
-        for (const HWND page : pages_)
-            if (window == page) return page;
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "app/form_main_win.h"
 
 #include "global/application_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"

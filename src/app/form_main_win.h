@@ -9,7 +9,7 @@
 
 #include "app/form_keyboard_win.h"
 #include "app/gauge_win.h"
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 #include "engine/run_outcome.h"
 
 class TFormMain;
@@ -108,9 +108,7 @@ private:
     void CreateControls();
     void ApplyLayout(UINT dpi);
     void SizeClientArea(UINT dpi);
-    HFONT FontFor(TFontRole role) const;
     const TControlDef* DefinitionOf(HWND control) const;
-    HWND PageOf(HWND control) const;
     HWND DefaultButton() const;
 
     void Command(HWND control);
@@ -121,7 +119,6 @@ private:
     std::vector<TControlDef> definition_;
     HWND pages_[4] = {};
     int pageIndex_ = -1;
-    UINT dpi_ = 96;
     UniqueFont fonts_[4];
     UniqueBrush white_;
     UniqueBrush face_;

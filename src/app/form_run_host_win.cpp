@@ -1,44 +1,47 @@
 #include "app/form_run_host_win.h"
 
+#include <commctrl.h>
+
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
+#include "global/win_error_win.h"
 
 namespace {
 
-WNDPROC staticLabelProc = nullptr;
-
-bool labelChanged = false;
+constexpr UINT_PTR kPacedLabelSubclass = 1;
 
 // A static control draws a new text at once, inside SetWindowText. During a run the label only
-// takes the text (its window text, and the accessibility event), so that a run of many small
-// entries does not draw thousands of captions that no screen ever shows.
-LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// takes the text (its window text, and the accessibility event) and records in the host's flag,
+// its subclass data, that it changed; so a run of many small entries does not draw thousands of
+// captions that no screen ever shows.
+LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR changed) {
     if (message == WM_SETTEXT) {
-        labelChanged = true;
+        *reinterpret_cast<bool*>(changed) = true;
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    return CallWindowProcW(staticLabelProc, window, message, wParam, lParam);
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace
 
 TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
     : form_(form), clock_(clock ? std::move(clock) : [] { return static_cast<std::uint64_t>(GetTickCount64()); }) {
-    staticLabelProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PacedLabelProc)));
+    if (!SetWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass,
+                           reinterpret_cast<DWORD_PTR>(&labelChanged_)))
+        RaiseLastError("SetWindowSubclass");
     form_.ProgressBar.SetDrawAtOnce(false);
 }
 
 TFormRunHost::~TFormRunHost() {
     InvalidateChanged();
-    SetWindowLongPtrW(form_.LabelFileName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticLabelProc));
+    RemoveWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass);
     form_.ProgressBar.SetDrawAtOnce(true);
     RedrawWindow(form_.Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void TFormRunHost::InvalidateChanged() {
-    if (labelChanged) {
-        labelChanged = false;
+    if (labelChanged_) {
+        labelChanged_ = false;
         InvalidateRect(form_.LabelFileName, nullptr, TRUE);
     }
     form_.ProgressBar.InvalidateChanged();

@@ -44,4 +44,5 @@ private:
     TFormMain& form_;
     TClock clock_;
     std::optional<std::uint64_t> lastFrame_;
+    bool labelChanged_ = false;  // set by the label's subclass procedure
 };

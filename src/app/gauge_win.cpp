@@ -1,6 +1,6 @@
 #include "app/gauge_win.h"
 
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "global/prompt.h"
-#include "global/texts.h"
+#include "global/dialog_buttons.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace {

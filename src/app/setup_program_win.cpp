@@ -15,7 +15,7 @@
 #include "app/usage_text.h"
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace {

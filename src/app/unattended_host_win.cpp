@@ -4,7 +4,7 @@
 
 #include "app/setup_log_win.h"
 #include "app/test_hooks_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 
 namespace test_hooks {
 std::function<void(DWORD)> UnattendedRetryWait;

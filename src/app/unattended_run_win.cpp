@@ -5,10 +5,10 @@
 #include "app/setup_log_win.h"
 #include "app/unattended_host_win.h"
 #include "engine/run_update_win.h"
+#include "global/dialog_buttons.h"
 #include "global/folders_win.h"
-#include "global/prompt.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 
 TExitStatus RunUnattended(const std::optional<std::string>& namedFolder, TSetupLog* log) {
     const TDiscovery found = DiscoverInstallation();

@@ -1,7 +1,7 @@
 #include "app/usage_text.h"
 
 #include "app/exit_status.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 const TSwitchRow kSwitchRows[4] = {
     {texts::kSwitchSilentName, texts::kSwitchSilent},

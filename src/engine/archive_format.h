@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_stream.h"
+
 inline constexpr std::int32_t kMaxArchiveEntries = 1024;
 // The longest path Windows knows, in characters; a stored path (one byte per character) longer
 // than that names no file, and reading it further would only cost memory.
@@ -26,24 +28,6 @@ std::int32_t DecodeInt32(const unsigned char (&bytes)[4]);
 struct TFileItem {
     std::string Name;  // the stored path, decoded from Windows-1251 to UTF-8
     std::int32_t Offset = 0;
-};
-
-// Where the table is read from. Read returns the bytes delivered: fewer than asked at the end of
-// the source, 0 at its end or on a failure.
-class IByteSource {
-public:
-    virtual ~IByteSource() = default;
-    virtual std::size_t Read(void* buffer, std::size_t size) = 0;
-};
-
-// An archive that can be read from any position.
-class ISeekableByteSource : public IByteSource {
-public:
-    // From the start; a position beyond the end is accepted and reads nothing there. False for a
-    // negative position or a failed seek.
-    virtual bool Seek(std::int64_t position) = 0;
-    // The size in bytes; nothing when it cannot be told.
-    virtual std::optional<std::int64_t> Size() = 0;
 };
 
 struct TArchiveTable {

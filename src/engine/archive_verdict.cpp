@@ -1,7 +1,7 @@
 #include "engine/archive_verdict.h"
 
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 #include "global/windows_names.h"
 
 TArchiveVerdict JudgeArchive(const TArchiveCheck& check, const std::string& archivePath,

@@ -4,7 +4,7 @@
 
 #include "engine/archive_verdict.h"
 #include "global/shell_folders_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 
 std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run) {
     try {

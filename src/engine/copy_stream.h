@@ -6,14 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "engine/archive_format.h"
-
-// Where copied bytes go. Write returns false unless every byte was written (a full disk).
-class IByteSink {
-public:
-    virtual ~IByteSink() = default;
-    virtual bool Write(const void* data, std::size_t size) = 0;
-};
+#include "engine/byte_stream.h"
 
 inline constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 // How often a long read or copy of the run lets the window handle its messages.

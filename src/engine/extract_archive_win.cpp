@@ -17,10 +17,10 @@
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/shell_folders_win.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 #include "global/long_path_win.h"
 
 namespace test_hooks {

@@ -12,8 +12,8 @@
 #include "engine/seal_check_win.h"
 #include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/sha256_win.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace test_hooks {

@@ -13,7 +13,7 @@
 namespace test_hooks {
 
 // The extraction's clock in milliseconds, instead of GetTickCount64. Pending messages are
-// processed inside an entry whenever 50 of them have passed.
+// processed inside an entry whenever 50 of them have passed (kProcessMessagesIntervalMs).
 extern std::function<std::uint64_t()> ExtractionClock;
 // The seal check's clock in milliseconds, instead of GetTickCount64: pending messages are processed
 // while archives are read whenever 50 of them have passed.

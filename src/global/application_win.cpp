@@ -1,7 +1,7 @@
 #include "global/application_win.h"
 
-#include "global/message_text.h"
-#include "global/texts.h"
+#include "global/box_text.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 TApplication Application;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "global/fonts_folder_win.h"
+
 class TApplication {
 public:
     const std::string& Title() const { return title_; }
@@ -52,6 +54,10 @@ public:
     using MessageFilter = std::function<bool(MSG&)>;
     void SetMessageFilter(MessageFilter filter) { filter_ = std::move(filter); }
 
+    // The fonts folder of the folder macros, kept from one expansion to the next for the program's
+    // whole life, while the registry reports no change.
+    TFontsFolder& FontsFolder() { return fontsFolder_; }
+
 private:
     void ProcessQueued(UINT peekFlags, const std::function<void()>& beforeDispatch);
     void Dispatch(MSG& message);
@@ -61,6 +67,7 @@ private:
     HWND mainWindow_ = nullptr;
     bool terminated_ = false;
     MessageFilter filter_;
+    TFontsFolder fontsFolder_;
 };
 
 extern TApplication Application;

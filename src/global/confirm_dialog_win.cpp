@@ -10,9 +10,9 @@
 
 #include "global/application_win.h"
 #include "global/gdi_handles_win.h"
-#include "global/message_text.h"
-#include "global/prompt.h"
-#include "global/texts.h"
+#include "global/box_text.h"
+#include "global/dialog_buttons.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "global/window_class_win.h"
@@ -232,66 +232,108 @@ SIZE MeasureText(HDC dc, const std::wstring& text, int maxWidth, UINT flags) {
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-}  // namespace
+// ---- the buttons of the set
 
-int RunConfirmDialog(const std::string& text, unsigned buttons) {
-    RegisterDialogClass();
-
-    DialogState state;
+// The buttons the set names, left to right.
+std::vector<Button> ButtonsOf(unsigned buttons) {
+    std::vector<Button> result;
     for (const ButtonKind& kind : kButtonKinds) {
         if (!(buttons & kind.kind)) continue;
         Button button;
         button.caption = Widen(kind.caption);
         button.accessKey = AccessKeyOf(button.caption);
         button.result = kind.result;
-        state.buttons.push_back(button);
+        result.push_back(button);
     }
+    return result;
+}
+
+// ---- Escape
+
+// Escape answers Cancel, else No, else OK, as far as the set has them; nothing otherwise.
+std::optional<int> EscapeResultOf(unsigned buttons) {
     for (TMsgDlgBtn escapeKind : {mbCancel, mbNo, mbOK}) {
-        if (buttons & escapeKind) {
-            for (const ButtonKind& kind : kButtonKinds) {
-                if (kind.kind == escapeKind) state.escapeResult = kind.result;
-            }
-            break;
-        }
+        if (!(buttons & escapeKind)) continue;
+        for (const ButtonKind& kind : kButtonKinds)
+            if (kind.kind == escapeKind) return kind.result;
     }
+    return std::nullopt;
+}
 
-    const UniqueFont font = CreateMessageFont();
-    const std::wstring message = Widen(WithLineBreaks(text));
-    const UINT textFlags = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+// ---- measuring
 
-    // Layout in dialog units of the message font, so that it follows the font and the DPI.
+constexpr UINT kTextFlags = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+
+// What the layout needs to know of the font and the texts.
+struct Measures {
     Metrics metrics{};
-    SIZE textSize{};
+    SIZE text{};
     int buttonWidth = 0;
-    {
-        const WindowDC dc(nullptr);
-        const SelectedObject selected(dc.Get(), font.Get());
-        metrics = MeasureFont(dc.Get());
-        textSize = MeasureText(dc.Get(), message, GetSystemMetrics(SM_CXSCREEN) / 2, textFlags);
-        buttonWidth = metrics.X(50);
-        for (const Button& button : state.buttons) {
-            const SIZE caption = MeasureText(dc.Get(), button.caption, 0, DT_SINGLELINE);
-            buttonWidth = std::max(buttonWidth, static_cast<int>(caption.cx) + metrics.X(16));
-        }
+};
+
+// In dialog units of the message font, so that the layout follows the font and the DPI.
+Measures Measure(HFONT font, const std::wstring& message, const std::vector<Button>& buttons) {
+    const WindowDC dc(nullptr);
+    const SelectedObject selected(dc.Get(), font);
+    Measures measured;
+    measured.metrics = MeasureFont(dc.Get());
+    measured.text = MeasureText(dc.Get(), message, GetSystemMetrics(SM_CXSCREEN) / 2, kTextFlags);
+    measured.buttonWidth = measured.metrics.X(50);
+    for (const Button& button : buttons) {
+        const SIZE caption = MeasureText(dc.Get(), button.caption, 0, DT_SINGLELINE);
+        measured.buttonWidth = std::max(measured.buttonWidth, static_cast<int>(caption.cx) + measured.metrics.X(16));
     }
-    const int marginX = metrics.X(8);
-    const int marginY = metrics.Y(8);
+    return measured;
+}
+
+// ---- layout
+
+// Places in client coordinates: the icon left of the text, the row of buttons centred below.
+struct Layout {
+    SIZE client{};
+    RECT icon{};
+    RECT text{};
+    std::vector<RECT> buttons;
+};
+
+Layout LayOut(const Measures& measured, std::size_t buttonCount) {
+    const Metrics& m = measured.metrics;
+    const int marginX = m.X(8);
+    const int marginY = m.Y(8);
     const int iconSize = GetSystemMetrics(SM_CXICON);
-    const int iconGap = metrics.X(10);
-    const int rowGap = metrics.Y(10);
-    const int buttonHeight = metrics.Y(14);
-    const int buttonGap = metrics.X(4);
+    const int iconGap = m.X(10);
+    const int rowGap = m.Y(10);
+    const int buttonHeight = m.Y(14);
+    const int buttonGap = m.X(4);
 
-    const int count = static_cast<int>(state.buttons.size());
-    const int rowWidth = count > 0 ? count * buttonWidth + (count - 1) * buttonGap : 0;
-    const int contentWidth = std::max<int>(iconSize + iconGap + textSize.cx, rowWidth);
-    const int contentHeight = std::max<int>(iconSize, textSize.cy);
-    const int clientWidth = marginX + contentWidth + marginX;
-    const int clientHeight = marginY + contentHeight + (count > 0 ? rowGap + buttonHeight : 0) + marginY;
+    const int count = static_cast<int>(buttonCount);
+    const int rowWidth = count > 0 ? count * measured.buttonWidth + (count - 1) * buttonGap : 0;
+    const int contentWidth = std::max<int>(iconSize + iconGap + measured.text.cx, rowWidth);
+    const int contentHeight = std::max<int>(iconSize, measured.text.cy);
 
+    Layout layout;
+    layout.client = SIZE{marginX + contentWidth + marginX,
+                         marginY + contentHeight + (count > 0 ? rowGap + buttonHeight : 0) + marginY};
+    layout.icon = RECT{marginX, marginY, marginX + iconSize, marginY + iconSize};
+    const int textLeft = marginX + iconSize + iconGap;
+    layout.text = RECT{textLeft, marginY, textLeft + measured.text.cx, marginY + measured.text.cy};
+    int buttonLeft = (layout.client.cx - rowWidth) / 2;
+    const int buttonTop = marginY + contentHeight + rowGap;
+    for (int i = 0; i < count; ++i) {
+        layout.buttons.push_back(RECT{buttonLeft, buttonTop, buttonLeft + measured.buttonWidth, buttonTop + buttonHeight});
+        buttonLeft += measured.buttonWidth + buttonGap;
+    }
+    return layout;
+}
+
+// ---- the window
+
+// The dialog window, centred on the screen and owned by the active window; `state` travels with it.
+HWND CreateDialogWindow(DialogState& state, const Layout& layout) {
+    RegisterDialogClass();
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
-    RECT frame{0, 0, clientWidth, clientHeight};
+    RECT frame{0, 0, layout.client.cx, layout.client.cy};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -299,61 +341,74 @@ int RunConfirmDialog(const std::string& text, unsigned buttons) {
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
     const std::wstring title = Widen(texts::kConfirmTitle);
-    HWND owner = GetActiveWindow();
-    state.window = CreateWindowExW(exStyle, kClassName, title.c_str(), style, left, top, width, height, owner,
-                                   nullptr, GetModuleHandleW(nullptr), &state);
-    if (!state.window) RaiseLastError("CreateWindowExW");
-    const WindowOwner windowOwner(state.window);
+    const HWND window = CreateWindowExW(exStyle, kClassName, title.c_str(), style, left, top, width, height,
+                                        GetActiveWindow(), nullptr, GetModuleHandleW(nullptr), &state);
+    if (!window) RaiseLastError("CreateWindowExW");
+    return window;
+}
 
-    HWND icon = CreateChild(state.window, L"STATIC", L"", SS_ICON,
-                            RECT{marginX, marginY, marginX + iconSize, marginY + iconSize}, -1, font.Get());
+// The icon, the text and the buttons; the buttons' windows go into `state`.
+void CreateControls(DialogState& state, const Layout& layout, HFONT font, const std::wstring& message) {
+    HWND icon = CreateChild(state.window, L"STATIC", L"", SS_ICON, layout.icon, -1, font);
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
-    const int textLeft = marginX + iconSize + iconGap;
-    CreateChild(state.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX,
-                RECT{textLeft, marginY, textLeft + textSize.cx, marginY + textSize.cy}, -1, font.Get());
-
-    int buttonLeft = (clientWidth - rowWidth) / 2;
-    const int buttonTop = marginY + contentHeight + rowGap;
-    for (int i = 0; i < count; ++i) {
-        Button& button = state.buttons[static_cast<std::size_t>(i)];
+    CreateChild(state.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.text, -1, font);
+    for (std::size_t i = 0; i < state.buttons.size(); ++i) {
+        Button& button = state.buttons[i];
         const DWORD buttonStyle = WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        button.window = CreateChild(state.window, L"BUTTON", button.caption, buttonStyle,
-                                    RECT{buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight},
-                                    kFirstButtonId + i, font.Get());
-        buttonLeft += buttonWidth + buttonGap;
+        button.window = CreateChild(state.window, L"BUTTON", button.caption, buttonStyle, layout.buttons[i],
+                                    kFirstButtonId + static_cast<int>(i), font);
     }
-
     // The access keys are shown underlined from the start, not only once Alt has been pressed.
     SendMessageW(state.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+}
 
-    {
-        // The other windows take no input while the dialog is open, and are enabled again before
-        // it is destroyed, so that activation goes back to the owner.
-        const TDisabledWindows others(state.window);
-        ShowWindow(state.window, SW_SHOWNORMAL);
-        SetForegroundWindow(state.window);
-        if (count > 0) {
-            FocusButton(state, 0);
-        } else {
-            SetFocus(state.window);
-        }
+// ---- the modal loop
 
-        while (!state.done) {
-            if (Application.Terminated()) {
-                state.Finish(mrCancel);
-                break;
-            }
-            MSG msg;
-            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-            if (got == 0 || got == -1) {
-                Application.NoteQuit();
-                state.Finish(mrCancel);
-                break;
-            }
-            if (HandleDialogKey(state, msg)) continue;
-            TranslateMessage(&msg);
-            Application.Guard([&] { DispatchMessageW(&msg); });
-        }
+// Shows the dialog and takes messages until it is answered, closed, or the program is to end.
+void RunModalLoop(DialogState& state) {
+    // The other windows take no input while the dialog is open, and are enabled again before
+    // it is destroyed, so that activation goes back to the owner.
+    const TDisabledWindows others(state.window);
+    ShowWindow(state.window, SW_SHOWNORMAL);
+    SetForegroundWindow(state.window);
+    if (!state.buttons.empty()) {
+        FocusButton(state, 0);
+    } else {
+        SetFocus(state.window);
     }
+
+    while (!state.done) {
+        if (Application.Terminated()) {
+            state.Finish(mrCancel);
+            break;
+        }
+        MSG msg;
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            Application.NoteQuit();
+            state.Finish(mrCancel);
+            break;
+        }
+        if (HandleDialogKey(state, msg)) continue;
+        TranslateMessage(&msg);
+        Application.Guard([&] { DispatchMessageW(&msg); });
+    }
+}
+
+}  // namespace
+
+int RunConfirmDialog(const std::string& text, unsigned buttons) {
+    DialogState state;
+    state.buttons = ButtonsOf(buttons);
+    state.escapeResult = EscapeResultOf(buttons);
+
+    const UniqueFont font = CreateMessageFont();
+    const std::wstring message = Widen(WithLineBreaks(text));
+    const Layout layout = LayOut(Measure(font.Get(), message, state.buttons), state.buttons.size());
+
+    state.window = CreateDialogWindow(state, layout);
+    const WindowOwner windowOwner(state.window);
+    CreateControls(state, layout, font.Get(), message);
+    RunModalLoop(state);
     return state.result;
 }

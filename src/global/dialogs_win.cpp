@@ -4,9 +4,9 @@
 
 #include "global/application_win.h"
 #include "global/confirm_dialog_win.h"
-#include "global/message_text.h"
+#include "global/box_text.h"
 #include "global/test_hooks_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace test_hooks {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 
 // The system message box: error icon, OK, topmost, brought to the foreground; owned by the active
 // window if any. An empty caption shows "Ошибка".

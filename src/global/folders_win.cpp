@@ -7,7 +7,7 @@
 #include "global/long_path_win.h"
 #include "global/system_folder_win.h"
 #include "global/test_hooks_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 
 namespace test_hooks {

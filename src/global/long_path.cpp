@@ -11,9 +11,16 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 bool HasDrive(std::string_view path) { return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':'; }
 
-// "\\?\", "\\.\" and "\??\" reach the object manager as they are: Windows does not normalise them.
-bool IsDeviceForm(std::string_view path) {
-    return path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\") || path.starts_with("\\??\\");
+// "\\?\" (exactly so, with backslashes) and "\??\" reach the object manager as they are: Windows
+// does not normalise them in file calls.
+bool IsVerbatim(std::string_view path) { return path.starts_with("\\\\?\\") || path.starts_with("\\??\\"); }
+
+// A local device path: two separators, "." or "?", a separator ("\\.\C:\x", "//./C:/x", "//?/C:/x").
+// Windows normalises what follows the four characters as a plain path's components, below a root
+// of the four characters alone: ".." may take the drive away.
+bool IsLocalDevice(std::string_view path) {
+    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+           IsSeparator(path[3]);
 }
 
 bool IsUnc(std::string_view path) { return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]); }
@@ -40,8 +47,8 @@ bool SplitRoot(std::string_view path, std::string& root, std::string_view& rest)
     return true;
 }
 
-// The root and components of a full path, its components normalised as a plain path's are.
-std::string Normalise(const std::string& root, std::string_view rest) {
+// `prefix` followed by the components of `rest`, normalised as a plain path's are.
+std::string Normalise(const std::string& prefix, std::string_view rest) {
     std::vector<std::string_view> parts;
     std::size_t at = 0;
     while (at < rest.size()) {
@@ -65,7 +72,7 @@ std::string Normalise(const std::string& root, std::string_view rest) {
         if (last.empty()) parts.pop_back();
     }
 
-    std::string out = "\\\\?\\" + root + "\\";
+    std::string out = prefix;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += '\\';
         out.append(parts[i]);
@@ -77,11 +84,11 @@ std::string Normalise(const std::string& root, std::string_view rest) {
 }  // namespace
 
 bool IsFullPath(std::string_view path) {
-    return IsDeviceForm(path) || IsUnc(path) || (HasDrive(path) && path.size() >= 3 && IsSeparator(path[2]));
+    return IsVerbatim(path) || IsUnc(path) || (HasDrive(path) && path.size() >= 3 && IsSeparator(path[2]));
 }
 
 std::string ExtendedLengthPath(std::string_view path, std::string_view currentDir) {
-    if (path.empty() || IsDeviceForm(path)) return std::string(path);
+    if (path.empty() || IsVerbatim(path)) return std::string(path);
     std::string full;
     if (IsFullPath(path)) {
         full.assign(path);
@@ -100,8 +107,11 @@ std::string ExtendedLengthPath(std::string_view path, std::string_view currentDi
     } else {
         full = std::string(currentDir) + "\\" + std::string(path);
     }
+    // A device path, given or made from a current folder in device form ("\\?\C:\cwd"), keeps its
+    // own prefix, with backslashes.
+    if (IsLocalDevice(full)) return Normalise(std::string("\\\\") + full[2] + "\\", std::string_view(full).substr(4));
     std::string root;
     std::string_view rest;
     if (!SplitRoot(full, root, rest)) return std::string(path);
-    return Normalise(root, rest);
+    return Normalise("\\\\?\\" + root + "\\", rest);
 }

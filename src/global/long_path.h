@@ -14,7 +14,10 @@ bool IsFullPath(std::string_view path);
 // The full, normalised path in extended-length form. Relative forms ("a\b", "\a", "X:a") are
 // resolved against `currentDir` (itself a full path); forward slashes count as separators; runs
 // of separators, "." and ".." components go; a component's single trailing dot goes, and the last
-// component loses its trailing dots and spaces, as in a plain path. A path already in extended or
-// device form ("\\?\", "\\.\", "\??\") and one that cannot name a file ("", "\\server" without a
+// component loses its trailing dots and spaces, as in a plain path. A local device path (two
+// separators, "." or "?", a separator: "\\.\C:\x", "//./C:/x", "//?/C:/x") keeps its prefix, written
+// with backslashes, and is normalised below it as Windows does; so is a relative path against a
+// current folder in that form ("\\?\C:\cwd"). A path in extended form ("\\?\" with backslashes,
+// "\??\"), which Windows takes verbatim, and one that cannot name a file ("", "\\server" without a
 // share) come back unchanged.
 std::string ExtendedLengthPath(std::string_view path, std::string_view currentDir);

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "global/test_hooks_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 
 namespace test_hooks {

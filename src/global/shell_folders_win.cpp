@@ -2,15 +2,14 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 #include <vector>
 
+#include "global/application_win.h"
 #include "global/folders_win.h"
 #include "global/registry_watch_win.h"
 #include "global/registry_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace {
 
@@ -53,46 +52,22 @@ std::string ReadShellFolder(const std::string& name, std::vector<TRegistryWatch>
     return path;
 }
 
-// The fonts folder of the last expansion, kept while the registry reports no change to the keys
-// it was read from: asking whether anything changed costs one wait on an event, where reading
-// opens two keys. A change of the value, its deletion, its creation where it was missing, or a
-// value of the wrong type is reported before the next expansion, which then reads anew (and
-// raises as it always did). A value that cannot be read is never kept.
-class TWatchedFontsFolder {
-public:
-    const std::string& Get() {
-        if (!kept_ || AnyChanged()) {
-            kept_ = false;
-            watches_.clear();
-            path_ = ReadShellFolder("Fonts", &watches_);
-            kept_ = std::all_of(watches_.begin(), watches_.end(), [](const TRegistryWatch& watch) { return watch.Armed(); });
-        }
-        return path_;
-    }
-
-private:
-    // One wait for both keys; a failed wait counts as a change.
-    bool AnyChanged() const {
-        std::array<HANDLE, 2> events{};
-        DWORD count = 0;
-        for (const TRegistryWatch& watch : watches_) events.at(count++) = watch.Event();
-        return WaitForMultipleObjects(count, events.data(), FALSE, 0) != WAIT_TIMEOUT;
-    }
-
-    std::vector<TRegistryWatch> watches_;  // the user's key, and the machine's when it was read
-    std::string path_;
-    bool kept_ = false;
-};
-
 }  // namespace
 
 std::string GetShellFolder(const std::string& name) { return ReadShellFolder(name, nullptr); }
 
+std::string GetShellFolder(const std::string& name, std::vector<TRegistryWatch>& watches) {
+    return ReadShellFolder(name, &watches);
+}
+
 std::string ExpandPathMacros(const std::string& path, const std::string& installDir) {
+    return ExpandPathMacros(path, installDir, Application.FontsFolder());
+}
+
+std::string ExpandPathMacros(const std::string& path, const std::string& installDir, TFontsFolder& fonts) {
     // Each step searches what the earlier ones inserted; every folder is asked for on every call
     // (the fonts folder is read anew whenever the registry reports a change), so a broken fonts
     // value fails every expansion, not only those that name it.
-    static TWatchedFontsFolder fonts;
     std::string result = ReplaceAll(path, "%InstallDir%", installDir);
     result = ReplaceAll(result, "%WinDir%", GetWindowsDir());
     result = ReplaceAll(result, "%Fonts%", fonts.Get());

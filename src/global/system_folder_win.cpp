@@ -1,6 +1,6 @@
 #include "global/system_folder_win.h"
 
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 
 namespace {

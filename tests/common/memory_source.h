@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/archive_format.h"
+#include "engine/byte_stream.h"
 
 class MemorySource : public ISeekableByteSource {
 public:

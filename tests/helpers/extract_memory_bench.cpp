@@ -14,7 +14,7 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/handles_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/wide_win.h"
 
 namespace {

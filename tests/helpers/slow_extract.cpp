@@ -17,7 +17,7 @@
 #include "global/folders_win.h"
 #include "engine/run_context.h"
 #include "engine/test_hooks_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/wide_win.h"
 
 namespace {

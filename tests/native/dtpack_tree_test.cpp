@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dtpack/archive_writer.h"
+#include "dtpack/pack_error.h"
 #include "dtpack/platform.h"
+#include "dtpack/tree_entries.h"
 #include "dtpack/temp_file.h"
 #include "native/dtpack_fixture.h"
 
@@ -190,4 +193,35 @@ TEST(DtpackTerminal, ErrorOutputIsATerminalOnlyOnATerminal) {
     ::unlink(fileName);
     EXPECT_TRUE(onTerminal);
     EXPECT_FALSE(onFile);
+}
+
+// A file of the tree swapped after the walk, for a link to a secret outside the tree or for another
+// file: the create stops naming it, and nothing outside the tree gets into an archive.
+TEST_F(Dtpack, AFileSwappedAfterTheWalkIsNotPacked) {
+    const std::function<void()> swaps[] = {
+        [&] {
+            fs::remove(Path("app/a.txt"));
+            fs::create_symlink(Path("secret.txt"), Path("app/a.txt"));
+        },
+        // Renamed over it: a file that existed beside it all along, so surely another one.
+        [&] { fs::rename(Path("other.txt"), Path("app/a.txt")); },
+    };
+    WriteAll(Path("secret.txt"), "the secret");
+    for (const auto& swap : swaps) {
+        fs::remove_all(Path("app"));
+        fs::create_directories(Path("app"));
+        WriteAll(Path("app/a.txt"), "walked");
+        WriteAll(Path("other.txt"), "another file under the same name");
+        const auto files = dtpack::WalkTree(Path("app"), {});
+        ASSERT_EQ(files.size(), 1u);
+        swap();
+        try {
+            dtpack::CreateArchive(Path("out.dt"), dtpack::TreeEntries(files, "%InstallDir%"));
+            ADD_FAILURE() << "packed a swapped file";
+        } catch (const dtpack::PackError& error) {
+            EXPECT_PRED2(Contains, error.what(), "a.txt");
+            EXPECT_PRED2(Contains, error.what(), "replaced while it was packed");
+        }
+        EXPECT_FALSE(fs::exists(Path("out.dt")));
+    }
 }

@@ -39,11 +39,24 @@ TEST(ExtendedLengthPath, GivesTheNormalisedFullPathInExtendedForm) {
         {"C:\\d\\name \\", "D:\\", "\\\\?\\C:\\d\\name \\"},
         // Cyrillic (UTF-8) passes untouched.
         {"C:\\Программы\\файл.txt", "D:\\", "\\\\?\\C:\\Программы\\файл.txt"},
-        // Already extended or device paths are taken verbatim by Windows, and so here.
+        // Extended paths ("\\?\" with backslashes, "\??\") are taken verbatim by Windows, and so here.
         {"\\\\?\\C:\\a\\..\\b", "D:\\", "\\\\?\\C:\\a\\..\\b"},
         {"\\\\?\\UNC\\server\\share\\f", "D:\\", "\\\\?\\UNC\\server\\share\\f"},
-        {"\\\\.\\COM1", "D:\\", "\\\\.\\COM1"},
         {"\\??\\C:\\f", "D:\\", "\\??\\C:\\f"},
+        // Local device paths, with any separators: Windows names the device after the four-character
+        // prefix and normalises below it (".." can take the drive away), as GetFullPathNameW shows.
+        {"\\\\.\\COM1", "D:\\", "\\\\.\\COM1"},
+        {"//./C:/x", "D:\\", "\\\\.\\C:\\x"},
+        {"\\\\./C:\\x", "D:\\", "\\\\.\\C:\\x"},
+        {"//?/C:/x", "D:\\", "\\\\?\\C:\\x"},
+        {"\\\\.\\C:\\a\\..\\b", "D:\\", "\\\\.\\C:\\b"},
+        {"//?/C:/a/./b/", "D:\\", "\\\\?\\C:\\a\\b\\"},
+        {"//./C:/a/../../y", "D:\\", "\\\\.\\y"},
+        {"\\\\.\\C:\\d\\f.txt. . ", "D:\\", "\\\\.\\C:\\d\\f.txt"},
+        // A current folder in extended form gives a relative path that form.
+        {"x", "\\\\?\\C:\\cwd", "\\\\?\\C:\\cwd\\x"},
+        {"..\\y", "\\\\?\\C:\\cwd", "\\\\?\\C:\\y"},
+        {"\\top", "\\\\?\\C:\\cwd", "\\\\?\\C:\\top"},
         // Nothing to name: unchanged.
         {"", "C:\\cwd", ""},
         {"\\\\server", "C:\\cwd", "\\\\server"},
@@ -53,7 +66,7 @@ TEST(ExtendedLengthPath, GivesTheNormalisedFullPathInExtendedForm) {
 
 TEST(ExtendedLengthPath, IsFullPathTellsWhenTheCurrentFolderIsNeeded) {
     const std::pair<const char*, bool> cases[] = {
-        {"C:\\a", true}, {"C:/a", true}, {"\\\\srv\\sh", true}, {"\\\\?\\C:\\a", true},
+        {"C:\\a", true}, {"C:/a", true}, {"\\\\srv\\sh", true}, {"\\\\?\\C:\\a", true}, {"//./C:/a", true},
         {"C:a", false}, {"C:", false}, {"\\a", false}, {"a", false}, {"", false},
     };
     for (const auto& [path, full] : cases) EXPECT_EQ(IsFullPath(path), full) << path;

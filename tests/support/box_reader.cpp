@@ -7,12 +7,6 @@ namespace driver {
 
 namespace {
 
-std::string StoredText(HWND window) {
-    wchar_t text[1024];
-    const int length = GetWindowTextW(window, text, 1024);
-    return Narrow(std::wstring_view(text, static_cast<std::size_t>(length > 0 ? length : 0)));
-}
-
 std::string ClassOf(HWND window) {
     wchar_t name[64] = L"";
     const int length = GetClassNameW(window, name, 64);

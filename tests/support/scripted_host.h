@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/extract_host.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 
 class TScriptedHost : public IRunHost {
 public:

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "global/gdi_handles_win.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 
@@ -29,9 +30,7 @@ BOOL CALLBACK FindOne(HWND window, LPARAM param) {
         GetWindowThreadProcessId(window, &owner);
         if (owner != context->processId) return TRUE;
     }
-    wchar_t text[512];
-    const int length = GetWindowTextW(window, text, 512);
-    if (std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0)) == context->title) {
+    if (Widen(StoredText(window)) == context->title) {
         context->found = window;
         return FALSE;
     }
@@ -98,28 +97,6 @@ void ClickAt(POINT at) {
     SendInputs(click);
 }
 
-class DeviceContext {
-public:
-    DeviceContext(HWND window, HDC dc) : window_(window), dc_(dc) {}
-    DeviceContext(const DeviceContext&) = delete;
-    DeviceContext& operator=(const DeviceContext&) = delete;
-    ~DeviceContext() {
-        if (dc_) ReleaseDC(window_, dc_);
-    }
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-struct MemoryDCDeleter {
-    void operator()(HDC dc) const { DeleteDC(dc); }
-};
-struct ObjectDeleter {
-    void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
-};
-
 }  // namespace
 
 HWND FindTopWindow(const std::string& title, DWORD processId) {
@@ -171,6 +148,12 @@ std::vector<Control> ChildControls(HWND parent) {
         controls.push_back(control);
     }
     return controls;
+}
+
+std::string StoredText(HWND window) {
+    wchar_t text[1024];
+    const int length = GetWindowTextW(window, text, 1024);
+    return Narrow(std::wstring_view(text, static_cast<std::size_t>(length > 0 ? length : 0)));
 }
 
 std::string WindowText(HWND window) {
@@ -319,9 +302,9 @@ void SaveScreenshot(const std::string& path, HWND window) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
 
-    const DeviceContext screen(nullptr, GetDC(nullptr));
-    const std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDCDeleter> memory(CreateCompatibleDC(screen.Get()));
-    if (!memory) RaiseLastError("CreateCompatibleDC");
+    const WindowDC screen(nullptr);
+    const MemoryDC memory(screen.Get());
+    if (!memory.Get()) RaiseLastError("CreateCompatibleDC");
 
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(header);
@@ -331,12 +314,14 @@ void SaveScreenshot(const std::string& path, HWND window) {
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     void* bits = nullptr;
-    const std::unique_ptr<void, ObjectDeleter> bitmap(CreateDIBSection(
-        screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) RaiseLastError("CreateDIBSection");
-    const HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
-    const BOOL copied = BitBlt(memory.get(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY);
-    SelectObject(memory.get(), old);
+    const UniqueBitmap bitmap(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header),
+                                               DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap.Get()) RaiseLastError("CreateDIBSection");
+    BOOL copied = FALSE;
+    {
+        const SelectedObject selected(memory.Get(), bitmap.Get());
+        copied = BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY);
+    }
     if (!copied) RaiseLastError("BitBlt");
     GdiFlush();
 
@@ -362,10 +347,17 @@ std::string ScreenshotFolder() {
     if (length > 0 && length < MAX_PATH) {
         folder.assign(buffer, length);
     } else {
-        length = GetCurrentDirectoryW(MAX_PATH, buffer);
+        // Never the current folder: a test program started by hand in the checkout would leave its
+        // pictures there.
+        length = GetTempPathW(MAX_PATH, buffer);
+        if (length == 0 || length >= MAX_PATH) RaiseLastError("GetTempPathW");
         folder.assign(buffer, length);
+        if (folder.back() != L'\\') folder += L'\\';
+        folder += L"installer-test-screenshots";
     }
-    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        RaiseLastError("CreateDirectoryW " + Narrow(folder));
+    if (folder.back() != L'\\') folder += L'\\';
     return Narrow(folder);
 }
 

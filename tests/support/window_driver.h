@@ -43,6 +43,10 @@ private:
 std::vector<Control> ChildControls(HWND parent);
 // Text read with WM_GETTEXT, as a screen reader reads it.
 std::string WindowText(HWND window);
+// The text the system keeps for the window (its title, a static's or button's caption), read
+// without a message to its program, so a busy program does not slow the reader. An edit field
+// keeps its typed text to itself: read that with WindowText.
+std::string StoredText(HWND window);
 
 // The control with the keyboard focus in the thread of `topWindow`, or nullptr.
 HWND FocusedControl(HWND topWindow);
@@ -80,7 +84,9 @@ void ClickPoint(POINT at);
 bool WaitForPainted(HWND window, DWORD timeoutMs = 5000);
 // Saves a 24-bit BMP of the window (the whole screen for nullptr) as the screen shows it.
 void SaveScreenshot(const std::string& path, HWND window = nullptr);
-// The folder for screenshots: SCREENSHOT_DIR when set, else the current folder; with a trailing "\".
+// The folder for screenshots, made when missing: SCREENSHOT_DIR when set (CTest sets it to the
+// build folder's "screenshots"), else "installer-test-screenshots" in the temporary folder; with a
+// trailing "\". Never the current folder, which may be the checkout.
 std::string ScreenshotFolder();
 
 }  // namespace driver

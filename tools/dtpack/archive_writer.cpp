@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
 
 struct Block {
-    fs::path Source;
+    SourceFile Source;
     std::uint64_t Size = 0;
     std::uint64_t Offset = 0;
     std::optional<std::uint64_t> Hash;  // computed only when another file has the same size
@@ -37,14 +37,6 @@ struct Layout {
     std::vector<Block> Blocks;
     std::uint64_t End = 0;
 };
-
-std::uint64_t MeasureFile(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) throw PackError(Quoted(file) + " is not a readable file");
-    const std::uint64_t size = fs::file_size(file, error);
-    if (error) throw PackError("cannot read " + Quoted(file) + ": " + error.message());
-    return size;
-}
 
 std::uint64_t HashOf(Block& block) {
     if (!block.Hash) block.Hash = HashFile(block.Source);
@@ -85,7 +77,9 @@ Layout PlanArchive(const std::vector<PackEntry>& entries) {
 
     std::map<std::uint64_t, std::vector<std::size_t>> blocksBySize;
     for (const PackEntry& entry : entries) {
-        Block candidate{entry.Source, MeasureFile(entry.Source), layout.End, std::nullopt};
+        SourceFile source{entry.Source, entry.Identity};
+        const std::uint64_t size = MeasureFile(source);
+        Block candidate{std::move(source), size, layout.End, std::nullopt};
         auto& sameSize = blocksBySize[candidate.Size];
         if (const auto same = FindSameBlock(layout, sameSize, candidate)) {
             layout.Offsets.push_back(layout.Blocks[*same].Offset);

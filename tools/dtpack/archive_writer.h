@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dtpack/platform.h"
 #include "dtpack/progress.h"
 
 namespace dtpack {
@@ -14,6 +16,8 @@ namespace dtpack {
 struct PackEntry {
     std::string StoredPath;  // UTF-8, backslashes; encoded to Windows-1251 in the archive
     std::filesystem::path Source;
+    // For a file found by walking a tree: the file it was then, which it must still be when read.
+    std::optional<TFileIdentity> Identity;
 };
 
 struct PackSummary {

@@ -14,7 +14,7 @@
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace dtpack {
 
@@ -117,7 +117,7 @@ CreateRequest ParseEntries(Args args) {
             const auto equals = arg.find('=');
             if (equals == std::string::npos || equals == 0 || equals + 1 == arg.size())
                 throw UsageError("expected STORED_PATH=LOCAL_FILE, got \"" + Printable(arg) + "\"");
-            request.Entries.push_back(PackEntry{arg.substr(0, equals), PathFromUtf8(arg.substr(equals + 1))});
+            request.Entries.push_back(PackEntry{arg.substr(0, equals), PathFromUtf8(arg.substr(equals + 1)), std::nullopt});
         }
     }
     // From the last tree back, so that the earlier positions stay valid.

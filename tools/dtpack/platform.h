@@ -3,6 +3,7 @@
 // name is free, and whether the error output is a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,5 +35,26 @@ struct TFileIdentity {
 };
 // Nothing when the name leads to nothing.
 std::optional<TFileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// A file opened for reading without following a link in its last component, so that a file of a
+// tree swapped for a link while the tree is packed is never read through it. Throws PackError,
+// naming the file, when it cannot be opened, is no regular file, or is not the file `expected`
+// names (another file put in its place since the tree was walked).
+class FileReader {
+public:
+    FileReader(const std::filesystem::path& path, const std::optional<TFileIdentity>& expected);
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+
+    std::uint64_t Size() const { return size_; }
+    // Up to `size` bytes; 0 at the end. Throws PackError when the read fails.
+    std::size_t Read(char* buffer, std::size_t size);
+
+private:
+    std::filesystem::path path_;
+    std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
+    std::uint64_t size_ = 0;
+};
 
 }  // namespace dtpack

@@ -45,6 +45,38 @@ std::optional<TFileIdentity> IdentityOf(const fs::path& path) {
     return TFileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+FileReader::FileReader(const fs::path& path, const std::optional<TFileIdentity>& expected) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) throw PackError(Quoted(path) + " is a symbolic link now: it was replaced while it was packed");
+        throw PackError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    }
+    handle_ = fd;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw PackError("cannot read " + Quoted(path) + ": " + std::strerror(error));
+    }
+    const TFileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    if (!S_ISREG(status.st_mode) || (expected && identity != *expected)) {
+        ::close(fd);
+        throw PackError(Quoted(path) + " is no longer the regular file that was found in its tree: it was replaced "
+                                       "while it was packed");
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+FileReader::~FileReader() { ::close(static_cast<int>(handle_)); }
+
+std::size_t FileReader::Read(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw PackError("cannot read " + Quoted(path_) + ": " + std::strerror(errno));
+    }
+}
+
 bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace dtpack

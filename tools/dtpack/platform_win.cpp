@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -92,6 +93,36 @@ std::optional<TFileIdentity> IdentityOf(const fs::path& path) {
     if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return TFileIdentity{info.dwVolumeSerialNumber,
                          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+FileReader::FileReader(const fs::path& path, const std::optional<TFileIdentity>& expected) : path_(path) {
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (or junction) itself, which is then no regular file.
+    HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        throw PackError("cannot read " + Quoted(path) + " (Windows error " + std::to_string(GetLastError()) + ")");
+    FileHandle file(opened);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info))
+        throw PackError("cannot read " + Quoted(path) + " (Windows error " + std::to_string(GetLastError()) + ")");
+    const TFileIdentity identity{info.dwVolumeSerialNumber,
+                                 static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        (expected && identity != *expected))
+        throw PackError(Quoted(path) + " is no longer the regular file that was found in its tree: it was replaced "
+                                       "while it was packed");
+    size_ = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    handle_ = reinterpret_cast<std::intptr_t>(file.release());
+}
+
+FileReader::~FileReader() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+std::size_t FileReader::Read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, ask, &got, nullptr))
+        throw PackError("cannot read " + Quoted(path_) + " (Windows error " + std::to_string(GetLastError()) + ")");
+    return got;
 }
 
 bool ErrorOutputIsTerminal() {

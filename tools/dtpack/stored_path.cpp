@@ -8,7 +8,7 @@
 #include "dtpack/printable.h"
 #include "engine/archive_format.h"
 #include "global/cp1251.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/windows_names.h"
 
 namespace dtpack {

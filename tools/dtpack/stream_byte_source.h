@@ -3,7 +3,7 @@
 
 #include <istream>
 
-#include "engine/archive_format.h"
+#include "engine/byte_stream.h"
 
 namespace dtpack {
 

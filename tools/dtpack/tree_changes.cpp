@@ -1,24 +1,14 @@
 #include "dtpack/tree_changes.h"
 
-#include <system_error>
-
 #include "dtpack/file_contents.h"
-#include "dtpack/pack_error.h"
-#include "dtpack/utf8_path.h"
 
 namespace dtpack {
 
 namespace {
 
-std::uintmax_t SizeOf(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) throw PackError("cannot read " + Quoted(file) + ": " + error.message());
-    return size;
-}
-
 bool Same(const TreeFile& a, const TreeFile& b) {
-    return SizeOf(a.Source) == SizeOf(b.Source) && SameContents(a.Source, b.Source);
+    const SourceFile fileA{a.Source, a.Identity}, fileB{b.Source, b.Identity};
+    return MeasureFile(fileA) == MeasureFile(fileB) && SameContents(fileA, fileB);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "dtpack/pack_error.h"
 #include "dtpack/platform.h"
 #include "dtpack/utf8_path.h"
-#include "global/text.h"
+#include "global/path_text.h"
 
 namespace dtpack {
 
@@ -57,7 +57,9 @@ private:
                 kind = KindOf(target);
             }
             if (kind == TEntryKind::File) {
-                files_.push_back(TreeFile{itemRelative, target});
+                const auto identity = IdentityOf(target);
+                if (!identity) throw PackError("cannot read " + Quoted(path));
+                files_.push_back(TreeFile{itemRelative, target, *identity});
             } else if (kind == TEntryKind::Folder) {
                 if (std::find(open_.begin(), open_.end(), target) != open_.end())
                     throw PackError(Quoted(path) + " is a link to a folder that holds it: the tree would never end");
@@ -96,7 +98,7 @@ std::vector<TreeFile> WalkTree(const fs::path& dir, const TreeOptions& options) 
 std::vector<PackEntry> TreeEntries(const std::vector<TreeFile>& files, std::string_view prefix) {
     const std::string folder = StripTrailingBackslashes(prefix);
     std::vector<PackEntry> entries;
-    for (const TreeFile& file : files) entries.push_back(PackEntry{folder + "\\" + file.Relative, file.Source});
+    for (const TreeFile& file : files) entries.push_back(PackEntry{folder + "\\" + file.Relative, file.Source, file.Identity});
     return entries;
 }
 

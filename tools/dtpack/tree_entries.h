@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dtpack/archive_writer.h"
+#include "dtpack/platform.h"
 
 namespace dtpack {
 
@@ -19,6 +20,7 @@ struct TreeOptions {
 struct TreeFile {
     std::string Relative;  // UTF-8, sub\folder\name with backslashes
     std::filesystem::path Source;
+    TFileIdentity Identity;  // the regular file the walk found there
 };
 
 // Every regular file under `dir`, in byte order of the relative paths, so that the same tree always

@@ -7,7 +7,7 @@
 
 #include "app/test_hooks_win.h"
 #include "app/unattended_host_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "support/hook_reset.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "drive_dialog.h"
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/test_hooks_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "support/window_driver.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "drive_dialog.h"
 #include "global/dialogs_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "support/box_reader.h"
 #include "support/window_driver.h"
 #include "test_window.h"

@@ -1,5 +1,7 @@
-// The proposal for the installation folder, from real files on drive C and real uninstall entries
-// in the 32-bit view of HKEY_LOCAL_MACHINE, each made by the test and removed afterwards.
+// The proposal for the installation folder, from real files on drive C and uninstall entries in the
+// 32-bit view of HKEY_LOCAL_MACHINE, each made by the test and removed afterwards. HKLM is this
+// process's scratch key; the files lie where the program looks, so the tests run only on a machine
+// that is thrown away (under Wine, or where the contributor allows it).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +12,8 @@
 #include "fixtures.h"
 #include "global/test_hooks_win.h"
 #include "support/hook_reset.h"
+#include "support/registry_override.h"
+#include "support/throwaway_machine.h"
 
 namespace {
 
@@ -43,11 +47,14 @@ void PrintTo(const TCase& c, std::ostream* out) { *out << c.Title; }
 class DiscoveryTest : public testing::Test {
 protected:
     void SetUp() override {
+        SKIP_UNLESS_THROWAWAY_MACHINE();
         for (const auto& file : kProbeFiles) ASSERT_FALSE(PathExists(file)) << file;
         if (KeyExists(kUninstallPath)) {
             for (const auto& name : EnumerateSubkeys(kUninstallPath)) ASSERT_NE(name.rfind("VelmoraMap", 0), 0u) << name;
         }
     }
+
+    RegistryOverride scratch_;
 };
 
 class DiscoveryCases : public DiscoveryTest, public testing::WithParamInterface<TCase> {};

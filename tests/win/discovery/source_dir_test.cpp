@@ -10,6 +10,7 @@
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "support/process.h"
+#include "support/throwaway_machine.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(SourceDir, IsTheTestProgramsOwnFolder) {
     EXPECT_EQ(found.SourceDir, driver::ProgramFolder());
     ASSERT_FALSE(found.SourceDir.empty());
     EXPECT_NE(found.SourceDir.back(), '\\');
-    EXPECT_TRUE(PathExists(found.SourceDir + "\\win_discovery_tests.exe"));
+    EXPECT_TRUE(PathExists(found.SourceDir + "\\win_tests.exe"));
 }
 
 // Runs a copy of the report helper placed at `exe` and returns the lines it wrote.
@@ -64,6 +65,7 @@ std::vector<std::string> RunReportAt(TTempTree& tree, const std::string& exe) {
 }
 
 TEST(SourceDir, RootOfDriveGivesTheBareDrive) {
+    SKIP_UNLESS_THROWAWAY_MACHINE();  // a program in the root of drive C
     TTempTree tree;
     const auto lines = RunReportAt(tree, "C:\\discovery_report.exe");
     ASSERT_EQ(lines.size(), 3u);
@@ -71,6 +73,7 @@ TEST(SourceDir, RootOfDriveGivesTheBareDrive) {
 }
 
 TEST(SourceDir, CyrillicFolder) {
+    SKIP_UNLESS_THROWAWAY_MACHINE();  // a folder in the root of drive C
     TTempTree tree;
     const auto lines = RunReportAt(tree, "C:\\Обновления 2.0\\discovery_report.exe");
     ASSERT_EQ(lines.size(), 3u);

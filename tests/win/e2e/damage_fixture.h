@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "setup_driver.h"
 #include "support/window_driver.h"
 
@@ -19,6 +19,7 @@ class Damage : public SetupTest {
 protected:
     void SetUp() override {
         SetupTest::SetUp();
+        if (IsSkipped()) return;
         MarkInstalled(InstallFolder());
         WriteTestFile(MapFile("map.txt"), "old map");
     }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "damage_fixture.h"
 #include "support/held_file.h"
 #include "support/window_driver.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "setup_driver.h"
 #include "support/window_driver.h"
 

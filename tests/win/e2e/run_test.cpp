@@ -1,7 +1,7 @@
 // Runs of the real setup.exe from "Начать" to the end of the program.
 #include <gtest/gtest.h>
 
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "setup_driver.h"
 #include "support/held_file.h"
 #include "support/window_driver.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "global/folders_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
 #include "support/box_reader.h"
@@ -36,9 +36,7 @@ BOOL CALLBACK FindDialogProc(HWND window, LPARAM param) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != find->ProcessId) return TRUE;
-    wchar_t text[512];
-    const int length = GetWindowTextW(window, text, 512);
-    if (std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0)) != find->Title) return TRUE;
+    if (Widen(driver::StoredText(window)) != find->Title) return TRUE;
     find->Found = window;
     return FALSE;
 }
@@ -54,15 +52,9 @@ struct TSeen {
     bool Visible;
 };
 
-std::string StoredText(HWND window) {
-    wchar_t text[1024];
-    const int length = GetWindowTextW(window, text, 1024);
-    return Narrow(std::wstring_view(text, static_cast<std::size_t>(length > 0 ? length : 0)));
-}
-
 BOOL CALLBACK CollectSeen(HWND window, LPARAM param) {
     reinterpret_cast<std::vector<TSeen>*>(param)->push_back(
-        {window, ClassName(window), StoredText(window), IsWindowVisible(window) != FALSE});
+        {window, ClassName(window), driver::StoredText(window), IsWindowVisible(window) != FALSE});
     return TRUE;
 }
 
@@ -257,7 +249,7 @@ int SetupTest::ShownPage() const {
                                          << PageName(ShownPage());
 }
 
-std::string SetupTest::FocusText() const { return StoredText(driver::FocusedControl(window_)); }
+std::string SetupTest::FocusText() const { return driver::StoredText(driver::FocusedControl(window_)); }
 
 ::testing::AssertionResult SetupTest::WaitForFocusText(const std::string& text, DWORD timeoutMs) const {
     if (WaitFor(timeoutMs, [&] { return FocusText() == text; })) return ::testing::AssertionSuccess();

@@ -18,6 +18,7 @@
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "support/throwaway_machine.h"
 
 namespace e2e {
 
@@ -87,6 +88,9 @@ protected:
     static constexpr DWORD kWaitMs = 15000;
     static constexpr DWORD kRunLimitMs = 90000;
 
+    // setup.exe is a process of its own: it reads the machine's uninstall entries and probes drive C,
+    // and it writes into the Windows folders; only a machine that is thrown away may see that.
+    void SetUp() override { SKIP_UNLESS_THROWAWAY_MACHINE(); }
     void TearDown() override;
 
     const std::string& Folder() const { return folder_.Path(); }

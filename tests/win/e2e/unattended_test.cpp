@@ -11,7 +11,7 @@
 
 #include "app/usage_text.h"
 #include "global/folders_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "setup_driver.h"
 #include "support/box_reader.h"

@@ -9,7 +9,7 @@
 #include "engine/run_context.h"
 #include "engine/test_hooks_win.h"
 #include "global/wide_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "support/disk_sink.h"
 #include "support/extraction_test.h"
 #include "support/held_file.h"

@@ -6,6 +6,7 @@
 
 #include "common/archive_bytes.h"
 #include "support/extraction_test.h"
+#include "support/registry_override.h"
 #include "support/registry_value_guard.h"
 #include "support/test_files.h"
 
@@ -15,6 +16,7 @@ const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 class FontsFolderDuringExtraction : public ExtractionTest {
 protected:
+    RegistryOverride scratch;  // the Shell Folders value is this process's own
     RegistryValueGuard fonts{HKEY_CURRENT_USER, kShellFolders, "Fonts"};
     const TArchiveBytes archiveBytes = SoundArchive({{"%Fonts%\\a.ttf", "first"}, {"%Fonts%\\b.ttf", "second"}});
 };

@@ -9,7 +9,7 @@
 
 #include "common/archive_bytes.h"
 #include "engine/temp_names.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/wide_win.h"
 #include "support/extraction_test.h"
 #include "support/file_checks.h"

@@ -4,7 +4,7 @@
 #include "engine/run_update_win.h"
 #include "engine/run_context.h"
 #include "global/wide_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "support/held_file.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include "engine/seal_check_win.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/hook_reset.h"
 #include "support/temp_folder.h"

@@ -10,7 +10,7 @@
 #include "engine/run_context.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
-#include "global/texts.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/file_checks.h"
 #include "support/hook_reset.h"

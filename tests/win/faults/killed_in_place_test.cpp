@@ -11,6 +11,7 @@
 #include "engine/run_context.h"
 #include "global/wide_win.h"
 #include "support/held_file.h"
+#include "support/kill_once_begun.h"
 #include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
@@ -38,17 +39,12 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
         ASSERT_TRUE(holder.Holding());
         driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
                                         "\"" + archive + "\" \"" + install + "\" in-place");
-        // Until the first MiB of the target is new: the write over it stands still there.
-        bool begun = false;
-        const ULONGLONG start = GetTickCount64();
-        while (!begun && GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
-            begun = ReadBytes(target).compare(0, kStandStillAfter, data, 0, kStandStillAfter) == 0;
-            if (!begun) Sleep(20);
-        }
-        ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
-        ASSERT_TRUE(begun) << "the target was not written in place";
-        extraction.Kill();
-        ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+        // Once the first MiB of the target is new: the write over it stands still there.
+        ASSERT_TRUE(KillOnceBegun(
+            extraction,
+            [&] { return ReadBytes(target).compare(0, kStandStillAfter, data, 0, kStandStillAfter) == 0; },
+            kBoundMs))
+            << "the target was not written in place";
     }
 
     // The target is half new, half old; its old bytes lie beside it, whole.

@@ -7,6 +7,7 @@
 #include "common/archive_bytes.h"
 #include "global/handles_win.h"
 #include "global/wide_win.h"
+#include "support/kill_once_begun.h"
 #include "support/large_archive.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -30,18 +31,15 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
 
     driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"), "\"" + archive + "\" \"" + install + "\"");
 
-    // Until the entry's temporary file has started to grow.
+    // Once the entry's temporary file has started to grow.
     std::vector<std::string> temporary;
-    const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < kBoundMs && !extraction.WaitForExit(0)) {
-        temporary = TemporaryFilesBelow(install);
-        if (temporary.size() == 1 && FileSize(temporary[0]) > 0) break;
-        Sleep(10);
-    }
-    ASSERT_FALSE(extraction.WaitForExit(0)) << "it ended before the kill, status " << extraction.ExitCode();
-    ASSERT_EQ(temporary.size(), 1u) << "no temporary file grew";
-    extraction.Kill();
-    ASSERT_TRUE(extraction.WaitForExit(kBoundMs));
+    ASSERT_TRUE(KillOnceBegun(
+        extraction,
+        [&] {
+            temporary = TemporaryFilesBelow(install);
+            return temporary.size() == 1 && FileSize(temporary[0]) > 0;
+        },
+        kBoundMs));
 
     EXPECT_EQ(FileSize(target), static_cast<std::int64_t>(old.size()));
     EXPECT_TRUE(ReadBytes(target) == old) << "the old file changed";

@@ -10,10 +10,11 @@
 #include "common/archive_bytes.h"
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
-#include "global/prompt.h"
-#include "global/texts.h"
+#include "global/dialog_buttons.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/held_file.h"
+#include "support/extraction_test.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -34,9 +35,12 @@ std::int64_t FreeBytes(const std::string& drive) {
     return static_cast<std::int64_t>(free.QuadPart);
 }
 
-class MountedDrive : public ::testing::Test {
+// The extraction fixture with the installation folder on the small drive; the archive stays on the
+// system's drive.
+class MountedDrive : public ExtractionTest {
 protected:
     void SetUp() override {
+        ExtractionTest::SetUp();
         small = Variable(L"FAULTS_SMALL_DRIVE");
         ASSERT_FALSE(small.empty()) << "started by mounted_drives.sh, which mounts the drive";
         ULARGE_INTEGER free{}, total{};
@@ -48,16 +52,11 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
     }
     void TearDown() override {
+        ExtractionTest::TearDown();
+        if (root.empty()) return;
         EXPECT_EQ(TemporaryFilesBelow(root), std::vector<std::string>{});
         RemoveTree(root);
     }
-    std::string Extract(const TArchiveBytes& bytes) {
-        WriteTestFile(archive, bytes.Bytes());
-        TMessages messages;
-        ExtractArchive(archive, messages, run, host);
-        return messages.Error;
-    }
-    std::string Target(const std::string& name) const { return run.InstallDir + "\\" + name; }
     // An entry larger than the whole drive, then a small one.
     static TArchiveBytes BigThenSmall() {
         return SoundArchive({{"%InstallDir%\\big.bin", Pattern(2048 * kKiB, 'n')}, {"%InstallDir%\\small.txt", "s"}});
@@ -71,10 +70,6 @@ protected:
 
     std::string small;
     std::string root;
-    TempFolder folder;  // the archive lies on the system's drive
-    std::string archive = folder / "archive.dt";
-    TRunContext run;
-    TScriptedHost host;
     const std::string old = Pattern(64 * kKiB, 'o');
 };
 

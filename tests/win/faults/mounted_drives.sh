@@ -2,7 +2,7 @@
 # Faults that need the Linux side: a drive that fills up and a read-only one. Mounts a tmpfs of
 # 1 MiB, makes it a Wine drive, adds a read-only view of it as a second drive, runs the tests
 # that use them (disabled in the plain run of the program) and takes both away on every way out.
-#   mounted_drives.sh <Wine session file> <win_faults_tests.exe>
+#   mounted_drives.sh <Wine session file> <win_tests.exe>
 # The session is the one in the environment, else the one the file names (the CTest fixture's).
 # Mounting needs root: elsewhere the test is skipped (exit 77) with the reason.
 set -u

@@ -12,9 +12,10 @@
 #include "global/handles_win.h"
 #include "global/system_folder_win.h"
 #include "global/test_hooks_win.h"
-#include "global/text.h"
+#include "global/path_text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
+#include "support/current_folder.h"
 #include "support/hook_reset.h"
 #include "support/temp_folder.h"
 
@@ -274,11 +275,10 @@ TEST_F(FoldersTest, ForceDirectoriesSwallowsEveryFailure) {
 }
 
 TEST_F(FoldersTest, ForceDirectoriesTakesARelativePathFromTheCurrentFolder) {
-    wchar_t previous[MAX_PATH + 1] = {};
-    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
-    ASSERT_TRUE(SetCurrentDirectoryW(Widen(temp.Path()).c_str()));
-    ForceDirectories("rel\\sub");
-    SetCurrentDirectoryW(previous);
+    {
+        const TCurrentFolder cwd(temp.Path());
+        ForceDirectories("rel\\sub");
+    }
     EXPECT_TRUE(DirExistsQuiet(temp / "rel\\sub"));
 }
 

@@ -7,6 +7,7 @@
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
 #include "global/wide_win.h"
+#include "support/current_folder.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,20 +22,6 @@ std::wstring SystemExtendedForm(const std::wstring& path) {
     return L"\\\\?\\" + plain;
 }
 
-// Restores the process's current folder when a test ends.
-class CurrentDirectoryScope {
-public:
-    explicit CurrentDirectoryScope(const std::string& folder) {
-        GetCurrentDirectoryW(MAX_PATH, saved_);
-        SetCurrentDirectoryW(Widen(folder).c_str());
-    }
-    CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
-    CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
-    ~CurrentDirectoryScope() { SetCurrentDirectoryW(saved_); }
-
-private:
-    wchar_t saved_[MAX_PATH] = {};
-};
 
 }  // namespace
 
@@ -43,7 +30,7 @@ private:
 TEST(WidePath, MeansThePlaceTheSystemMakesOfThePlainPath) {
     const TempFolder temp;
     CreateDirectoryW(Widen(temp / "sub").c_str(), nullptr);
-    const CurrentDirectoryScope cwd(temp / "sub");
+    const TCurrentFolder cwd(temp / "sub");
     const char* cases[] = {
         "C:\\windows\\a.txt", "C:\\a\\.\\b\\..\\c", "C:\\..\\..\\a", "C:\\a\\\\\\b", "C:\\a\\b\\",
         "C:/a/b.txt", "C:\\x\\a/b.txt", "C:\\dir.\\f.txt", "C:\\d\\f.txt. . ", "C:\\d\\name \\",
@@ -51,6 +38,19 @@ TEST(WidePath, MeansThePlaceTheSystemMakesOfThePlainPath) {
         "C:\\Программы\\файл.txt",
     };
     for (const char* path : cases) EXPECT_EQ(WidePath(path), SystemExtendedForm(Widen(path))) << path;
+}
+
+// Local device paths, whatever their separators: the system's own full path of each, which is
+// already in device form, is what the conversion gives.
+TEST(WidePath, DevicePathsAreTheOnesTheSystemNames) {
+    const char* cases[] = {"//./C:/x", "\\\\./C:\\x", "//?/C:/x", "\\\\.\\C:\\a\\..\\b", "//?/C:/a/./b/",
+                           "//./C:/a/../../y", "\\\\.\\COM1"};
+    for (const char* path : cases) {
+        wchar_t full[1024];
+        const DWORD length = GetFullPathNameW(Widen(path).c_str(), 1024, full, nullptr);
+        ASSERT_TRUE(length > 0 && length < 1024) << path;
+        EXPECT_EQ(WidePath(path), std::wstring(full, length)) << path;
+    }
 }
 
 // A folder chain and a file far beyond 260 characters: created, found and measured through the

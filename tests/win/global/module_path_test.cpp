@@ -25,7 +25,7 @@ std::string OwnPathInOneRead() {
 // exercised with first buffers too small for this program's own path.
 TEST(ModuleFileName, PathLongerThanTheFirstBuffer) {
     const std::string own = OwnPathInOneRead();
-    ASSERT_TRUE(own.ends_with("\\win_global_tests.exe")) << own;
+    ASSERT_TRUE(own.ends_with("\\win_tests.exe")) << own;
     for (std::size_t first : {1u, 4u, 17u, static_cast<unsigned>(own.size()), static_cast<unsigned>(MAX_PATH)}) {
         EXPECT_EQ(ModuleFileName(first), own) << first;
     }

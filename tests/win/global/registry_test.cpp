@@ -13,11 +13,14 @@
 #include "global/wide_win.h"
 #include "message_of.h"
 #include "support/hook_reset.h"
+#include "support/registry_override.h"
 #include "support/registry_value_guard.h"
+#include "support/throwaway_machine.h"
 
 namespace {
 
-// A key of the test's own under HKCU (32-bit view), removed with everything below it at the end.
+// A key of the test's own under HKCU (32-bit view), removed with everything below it at the end;
+// HKCU is this process's scratch key, so other tests and the machine never see it.
 class TestKey {
 public:
     explicit TestKey(const std::string& name) : path_("Software\\RoutinesTest\\" + name) {
@@ -46,6 +49,7 @@ public:
     }
 
 private:
+    RegistryOverride scratch_;
     std::string path_;
     HKEY key_ = nullptr;
 };
@@ -80,6 +84,8 @@ TEST(Registry, MissingKeyIsNotOpenedNorCreated) {
 }
 
 TEST(Registry, ReadsTheViewOf32BitPrograms) {
+    // The views are those of the machine's own key: a scratch key has no 32-bit view of its own.
+    SKIP_UNLESS_THROWAWAY_MACHINE();
     // Written only into the 32-bit view of the machine's software key.
     RegistryValueGuard value(HKEY_LOCAL_MACHINE, "SOFTWARE\\RoutinesViewTest", "Where");
     value.SetText("32-bit view");

@@ -9,6 +9,7 @@
 
 #include "global/registry_watch_win.h"
 #include "global/wide_win.h"
+#include "support/registry_override.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ protected:
         CreateKey(kTestRoot + "\\Other");
     }
     void TearDown() override { DeleteTree(kTestRoot); }
+
+    RegistryOverride scratch_;  // HKCU is this process's own
 };
 
 TEST_F(RegistryWatch, ReportsEveryKindOfChangeAndNothingElse) {

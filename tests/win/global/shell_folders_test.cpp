@@ -10,14 +10,15 @@
 #include "global/test_hooks_win.h"
 #include "message_of.h"
 #include "support/hook_reset.h"
+#include "support/registry_override.h"
 #include "support/registry_value_guard.h"
 
 namespace {
 
 const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// The user's and the machine's value of one shell folder, both absent unless a test sets them;
-// whatever the prefix held comes back at the end.
+// The user's and the machine's value of one shell folder, both absent unless a test sets them, in
+// the scratch keys of the test's RegistryOverride (the machine's Shell Folders are never written).
 struct ShellFolderValues {
     explicit ShellFolderValues(const std::string& name)
         : user(HKEY_CURRENT_USER, kShellFolders, name), machine(HKEY_LOCAL_MACHINE, kShellFolders, "Common " + name) {
@@ -30,14 +31,19 @@ struct ShellFolderValues {
 
 // ---- GetShellFolder
 
-TEST(ShellFolder, UserValueWinsAndTheMachineIsNotRead) {
+class ShellFolder : public testing::Test {
+protected:
+    RegistryOverride scratch;
+};
+
+TEST_F(ShellFolder, UserValueWinsAndTheMachineIsNotRead) {
     ShellFolderValues fonts("Fonts");
     fonts.user.SetText("U:\\User Fonts");
     fonts.machine.SetDword(1);  // reading it would raise
     EXPECT_EQ(GetShellFolder("Fonts"), "U:\\User Fonts");
 }
 
-TEST(ShellFolder, MachineValueWhenTheUsersIsEmptyOrAbsent) {
+TEST_F(ShellFolder, MachineValueWhenTheUsersIsEmptyOrAbsent) {
     ShellFolderValues fonts("Fonts");
     fonts.machine.SetText("M:\\Common Fonts");
     EXPECT_EQ(GetShellFolder("Fonts"), "M:\\Common Fonts");
@@ -45,7 +51,7 @@ TEST(ShellFolder, MachineValueWhenTheUsersIsEmptyOrAbsent) {
     EXPECT_EQ(GetShellFolder("Fonts"), "M:\\Common Fonts");
 }
 
-TEST(ShellFolder, BuiltInTableWhenTheRegistryNamesNone) {
+TEST_F(ShellFolder, BuiltInTableWhenTheRegistryNamesNone) {
     // The registry ignores the case of value names, so with Fonts gone "fonts" finds none either
     // and only the table decides, byte-exact.
     ShellFolderValues fonts("Fonts"), programs("Programs"), desktop("Desktop"), appData("AppData"),
@@ -59,7 +65,7 @@ TEST(ShellFolder, BuiltInTableWhenTheRegistryNamesNone) {
     EXPECT_EQ(GetShellFolder(""), "");
 }
 
-TEST(ShellFolder, ValuesAreTakenAsStored) {
+TEST_F(ShellFolder, ValuesAreTakenAsStored) {
     ShellFolderValues fonts("Fonts");
     fonts.user.SetText("%SystemRoot%\\Fonts\\", REG_EXPAND_SZ);
     EXPECT_EQ(GetShellFolder("Fonts"), "%SystemRoot%\\Fonts\\");
@@ -67,7 +73,7 @@ TEST(ShellFolder, ValuesAreTakenAsStored) {
     EXPECT_EQ(GetShellFolder("Fonts"), "A:\\Fonts");
 }
 
-TEST(ShellFolder, ValueOfAnotherTypeRaisesWithItsName) {
+TEST_F(ShellFolder, ValueOfAnotherTypeRaisesWithItsName) {
     ShellFolderValues fonts("Fonts");
     fonts.user.SetDword(42);
     EXPECT_EQ(MessageOf([] { GetShellFolder("Fonts"); }), "Invalid data type for 'Fonts'");
@@ -76,7 +82,7 @@ TEST(ShellFolder, ValueOfAnotherTypeRaisesWithItsName) {
     EXPECT_EQ(MessageOf([] { GetShellFolder("Fonts"); }), "Invalid data type for 'Common Fonts'");
 }
 
-TEST(ShellFolder, ValueThatChangesWhileReadRaises) {
+TEST_F(ShellFolder, ValueThatChangesWhileReadRaises) {
     ShellFolderValues fonts("Fonts");
     fonts.user.SetText("F:\\");
     const HookReset reset{test_hooks::BetweenSizeAndRead};
@@ -91,9 +97,15 @@ protected:
     ExpandMacros() { fonts.user.SetText(kFonts); }
 
     static constexpr const char* kFonts = "F:\\Шрифты";
+    RegistryOverride scratch;
     ShellFolderValues fonts{"Fonts"};
+    TFontsFolder fontsFolder;  // this test's own: nothing is kept from another test
     const std::string win = GetWindowsDir();
     const std::string sys = GetSystemDir();
+
+    std::string Expand(const std::string& path, const std::string& installDir) {
+        return ExpandPathMacros(path, installDir, fontsFolder);
+    }
 };
 
 TEST_F(ExpandMacros, Table) {
@@ -120,19 +132,19 @@ TEST_F(ExpandMacros, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ExpandPathMacros(c.path, c.installDir), c.expected);
+        EXPECT_EQ(Expand(c.path, c.installDir), c.expected);
     }
 }
 
 TEST_F(ExpandMacros, FontsValueIsSearchedOnlyByTheLaterSteps) {
     fonts.user.SetText("%WinDir%\\%System32%");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "%WinDir%\\" + sys);
+    EXPECT_EQ(Expand("%Fonts%", ""), "%WinDir%\\" + sys);
 }
 
 TEST_F(ExpandMacros, FoldersAreReadAnewOnEveryCall) {
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
+    EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "A"), std::string("A\\") + kFonts);
     fonts.user.SetText("G:\\Other");
-    EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
+    EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "B"), "B\\G:\\Other");
 }
 
 // The fonts folder is kept between expansions while the registry reports no change; every kind
@@ -170,9 +182,9 @@ TEST_F(ExpandMacros, FontsFolderChangedInTheRegistryIsSeenByTheVeryNextExpansion
         {"a value of another type is mended", [](auto& v) { v.user.SetDword(7); },
          [](auto& v) { v.user.SetText("A:\\Fonts"); }, "A:\\Fonts"},
     };
-    const auto expanded = [] {
+    const auto expanded = [this] {
         std::string result;
-        const std::string raised = MessageOf([&] { result = ExpandPathMacros("%Fonts%", ""); });
+        const std::string raised = MessageOf([&] { result = Expand("%Fonts%", ""); });
         return raised == "(nothing raised)" ? result : raised;
     };
     for (const auto& c : cases) {
@@ -191,19 +203,19 @@ TEST_F(ExpandMacros, FontsFolderIsReadAgainOnlyAfterARegistryChange) {
     const HookReset reset{test_hooks::BetweenSizeAndRead};
     test_hooks::BetweenSizeAndRead = [&] { ++reads; };
     fonts.user.SetText("A:\\Fonts");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "A:\\Fonts");
+    EXPECT_EQ(Expand("%Fonts%", ""), "A:\\Fonts");
     EXPECT_EQ(reads, 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExpandPathMacros("%InstallDir%\\%Fonts%", "I"), "I\\A:\\Fonts");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Expand("%InstallDir%\\%Fonts%", "I"), "I\\A:\\Fonts");
     EXPECT_EQ(reads, 1);
     fonts.user.SetText("B:\\Fonts");
-    EXPECT_EQ(ExpandPathMacros("%Fonts%", ""), "B:\\Fonts");
+    EXPECT_EQ(Expand("%Fonts%", ""), "B:\\Fonts");
     EXPECT_EQ(reads, 2);
 }
 
 TEST_F(ExpandMacros, BrokenFontsValueFailsEveryExpansion) {
     fonts.user.SetDword(3);
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("C:\\no macros", ""); }), "Invalid data type for 'Fonts'");
-    EXPECT_EQ(MessageOf([] { ExpandPathMacros("%WinDir%", ""); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([this] { Expand("C:\\no macros", ""); }), "Invalid data type for 'Fonts'");
+    EXPECT_EQ(MessageOf([this] { Expand("%WinDir%", ""); }), "Invalid data type for 'Fonts'");
 }
 
 }  // namespace

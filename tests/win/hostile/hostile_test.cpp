@@ -15,33 +15,16 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/folders_win.h"
-#include "global/prompt.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/dialog_buttons.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 #include "global/wide_win.h"
+#include "support/current_folder.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
 namespace {
-
-// A relative stored folder (a damaged macro) is made in the current folder: each case runs in
-// its own.
-class TCurrentFolder {
-public:
-    explicit TCurrentFolder(const std::string& folder) {
-        wchar_t previous[MAX_PATH + 1];
-        const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, previous);
-        previous_.assign(previous, length);
-        EXPECT_TRUE(SetCurrentDirectoryW(Widen(folder).c_str())) << folder;
-    }
-    TCurrentFolder(const TCurrentFolder&) = delete;
-    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
-    ~TCurrentFolder() { SetCurrentDirectoryW(previous_.c_str()); }
-
-private:
-    std::wstring previous_;
-};
 
 bool IsDeviceName(std::string component) {
     component = component.substr(0, component.find('.'));
@@ -129,6 +112,8 @@ std::string OutcomeKind(const std::string& error, const std::string& archive) {
 // Runs one damaged archive in a fresh folder and judges what it left there.
 void RunCase(const std::string& root, const std::string& archive, const THostileArchive& item, TStats& stats) {
     ASSERT_TRUE(CreateDirectoryW(Widen(root).c_str(), nullptr)) << root;
+    // A relative stored folder (a damaged macro) is made in the current folder: each case runs in
+    // its own.
     const TCurrentFolder current(root);
     TRunContext run;
     run.InstallDir = root + "\\install";

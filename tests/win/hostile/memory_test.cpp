@@ -15,7 +15,7 @@
 #include "engine/extract_archive_win.h"
 #include "engine/run_context.h"
 #include "global/handles_win.h"
-#include "global/prompt.h"
+#include "global/dialog_buttons.h"
 #include "global/wide_win.h"
 #include "support/large_archive.h"
 #include "support/process.h"
@@ -86,7 +86,7 @@ TEST(HostileMemory, HugeClaimedLengthsDoNotGrowThePeakWorkingSet) {
     const std::string report = folder / "memory.txt";
     const BOOL set = SetEnvironmentVariableW(kReportVariable, Widen(report).c_str());
     ASSERT_TRUE(set);
-    driver::ChildProcess measuring(driver::SiblingPath("win_hostile_tests.exe"),
+    driver::ChildProcess measuring(driver::SiblingPath("win_tests.exe"),
                                    "--gtest_filter=HostileMemory.DISABLED_MeasuredInAFreshProcess"
                                    " --gtest_also_run_disabled_tests");
     SetEnvironmentVariableW(kReportVariable, nullptr);

@@ -6,7 +6,7 @@
 
 #include "app/discovery_win.h"
 #include "app/form_main_win.h"
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 #include "global/application_win.h"
 #include "global/wide_win.h"
 #include "support/window_driver.h"

@@ -2,15 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/gauge_win.h"
-#include "global/wide_win.h"
+#include "support/window_driver.h"
 
 namespace {
-
-std::string Text(HWND window) {
-    wchar_t text[64] = L"";
-    const int length = GetWindowTextW(window, text, 64);
-    return Narrow(std::wstring(text, static_cast<std::size_t>(length)));
-}
 
 class GaugeWindow : public ::testing::Test {
 protected:
@@ -33,7 +27,7 @@ TEST_F(GaugeWindow, StartsHiddenAtZeroOfHundred) {
     EXPECT_FALSE(IsWindowVisible(gauge_.Handle));
     EXPECT_EQ(gauge_.State().Maximum, 100);
     EXPECT_EQ(gauge_.State().Position, 0);
-    EXPECT_EQ(Text(gauge_.Handle), "0%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "0%");
     ShowWindow(parent_, SW_SHOWNA);
     gauge_.Show();
     EXPECT_TRUE(IsWindowVisible(gauge_.Handle));
@@ -42,11 +36,11 @@ TEST_F(GaugeWindow, StartsHiddenAtZeroOfHundred) {
 TEST_F(GaugeWindow, ShowsThePercentageRoundedHalfToEven) {
     gauge_.SetMaximum(1000);
     gauge_.SetPosition(125);
-    EXPECT_EQ(Text(gauge_.Handle), "12%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "12%");
     gauge_.SetPosition(375);
-    EXPECT_EQ(Text(gauge_.Handle), "38%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "38%");
     gauge_.SetPosition(1000);
-    EXPECT_EQ(Text(gauge_.Handle), "100%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "100%");
 }
 
 TEST_F(GaugeWindow, RefusesMaximumZeroAndPositionsOutsideItsRange) {
@@ -54,9 +48,9 @@ TEST_F(GaugeWindow, RefusesMaximumZeroAndPositionsOutsideItsRange) {
     EXPECT_EQ(gauge_.State().Maximum, 100);
     gauge_.SetPosition(150);
     EXPECT_EQ(gauge_.State().Position, 0);
-    EXPECT_EQ(Text(gauge_.Handle), "0%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "0%");
     gauge_.SetPosition(50);
-    EXPECT_EQ(Text(gauge_.Handle), "50%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "50%");
 }
 
 TEST_F(GaugeWindow, AChangeThatAltersNothingShownDrawsNothing) {
@@ -72,7 +66,7 @@ TEST_F(GaugeWindow, AChangeThatAltersNothingShownDrawsNothing) {
     // One more pixel of bar, the same percentage: to be drawn, once it is asked for, since drawing
     // at once is off.
     gauge_.SetPosition(400);
-    EXPECT_EQ(Text(gauge_.Handle), "0%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "0%");
     EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
     gauge_.InvalidateChanged();
     EXPECT_TRUE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
@@ -81,7 +75,7 @@ TEST_F(GaugeWindow, AChangeThatAltersNothingShownDrawsNothing) {
     EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
     gauge_.SetDrawAtOnce(true);
     gauge_.SetPosition(1000);
-    EXPECT_EQ(Text(gauge_.Handle), "1%");
+    EXPECT_EQ(driver::StoredText(gauge_.Handle), "1%");
     EXPECT_FALSE(GetUpdateRect(gauge_.Handle, nullptr, FALSE));
 }
 

@@ -9,8 +9,8 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/folders_win.h"
-#include "global/text.h"
-#include "global/texts.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 
 void TFormMain::BNextSettClick() {
     TRunContext run;

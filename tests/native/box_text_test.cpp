@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "global/message_text.h"
+#include "global/box_text.h"
 
 namespace {
 

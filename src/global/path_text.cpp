@@ -1,4 +1,4 @@
-#include "global/text.h"
+#include "global/path_text.h"
 
 std::string StripTrailingBackslashes(std::string_view text) {
     while (!text.empty() && text.back() == '\\') text.remove_suffix(1);

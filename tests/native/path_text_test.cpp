@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "global/text.h"
+#include "global/path_text.h"
 
 TEST(StripTrailingBackslashes, RemovesOnlyTrailingBackslashes) {
     const std::pair<std::string, std::string> cases[] = {

@@ -1,4 +1,4 @@
-#include "global/message_text.h"
+#include "global/box_text.h"
 
 std::string ApplicationErrorText(const std::string& message) {
     // Compared as an unsigned byte: every byte of a Cyrillic letter in UTF-8 is above 127, as its

@@ -1,4 +1,4 @@
-#include "app/gdi_win.h"
+#include "app/dpi_fonts_win.h"
 
 #include <cwchar>
 
