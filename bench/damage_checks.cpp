@@ -87,7 +87,7 @@ int main() {
         host.InstallPath = folder + "\\install";
         const double before = bench::PeakWorkingSetMiB();
         const bench::Stopwatch watch;
-        const bool completed = RunUpdate(context, host);
+        const bool completed = RunUpdate(context, host) == TRunOutcome::Complete;
         const double ms = watch.ElapsedMs();
         std::printf("path of 40 MiB: run_ms=%.2f completed=%d peak_ws_before_mib=%.1f peak_ws_after_mib=%.1f message=\"%s\"\n",
                     ms, completed, before, bench::PeakWorkingSetMiB(), host.Error.c_str());

@@ -24,7 +24,8 @@ if(BUILD_TESTING)
         DTPACK_PATH="$<TARGET_FILE:dtpack>"
         TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         CMAKE_PROGRAM="${CMAKE_COMMAND}"
-        SEAL_KEY_SCRIPT="${CMAKE_SOURCE_DIR}/cmake/seal_key.cmake")
+        SEAL_KEY_SCRIPT="${CMAKE_SOURCE_DIR}/cmake/seal_key.cmake"
+        README_PATH="${CMAKE_SOURCE_DIR}/README.md")
     add_dependencies(native_tests dtpack)
     gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
 endif()

@@ -3,14 +3,17 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/form_keyboard_win.h"
 #include "app/gauge_win.h"
 #include "app/dpi_fonts_win.h"
+#include "engine/run_outcome.h"
 
 class TFormMain;
+class TSetupLog;
 
 enum class TControlKind { Panel, Notebook, Page, Image, EffectLabel, Label, FixedLabel, Button, SmallButton, Edit, Gauge };
 enum class TFontRole { Normal, Bold, Prompt, Version };
@@ -62,6 +65,11 @@ public:
     bool Paused = false;
     bool Aborted = false;
 
+    // How the one run of this start ended; none while "Начать" has not started it.
+    std::optional<TRunOutcome> Outcome;
+    // The log that /LOG= asked for, owned by the program's start; none without it.
+    TSetupLog* Log = nullptr;
+
     // Handlers, in the order of the class.
     void FormCreate();
     void FormShow();
@@ -84,6 +92,8 @@ public:
     void SetLabelVisible(HWND label, bool visible);
     // Closing asks nothing: it posts a quit request, and the window stays until the main loop sees it.
     void Close();
+    // Every question of the wizard and of its run: AskUser, with the question and the answer logged.
+    int Ask(const std::string& text, unsigned buttons);
 
     // The focusable controls of the shown page in tab order.
     std::vector<HWND> TabOrder() const;

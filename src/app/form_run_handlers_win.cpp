@@ -1,6 +1,10 @@
 // Starting the one run of this start of the program, and cancelling or closing.
+#include <exception>
+
 #include "app/form_main_win.h"
 #include "app/form_run_host_win.h"
+#include "app/installed_program.h"
+#include "app/setup_log_win.h"
 #include "engine/run_update_win.h"
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
@@ -8,23 +12,19 @@
 #include "global/path_text.h"
 #include "global/ui_texts.h"
 
-namespace {
-
-// Appended to the installation path: its presence shows that the folder holds the programs.
-constexpr std::string_view kInstalledProgramFile = "\\VelmoraMap\\velmoramap.exe";
-
-}  // namespace
-
 void TFormMain::BNextSettClick() {
     TRunContext run;
     run.SourceDir = SourceDir;
     run.InstallDir = StripTrailingBackslashes(ControlText(EInstallPath));
+    run.Log = Log;
+    if (Log) Log->InstallFolder(run.InstallDir);
     // The plain test: a drive without a disk may show the system's own box here.
     if (!FileExistsPlain(run.InstallDir + std::string(kInstalledProgramFile)) &&
-        AskUser(std::string(texts::kProgramNotFound), mbYes | mbCancel) == mrCancel)
+        Ask(std::string(texts::kProgramNotFound), mbYes | mbCancel) == mrCancel)
         return;
     ForceDirectories(run.InstallDir);
     if (!DirExistsQuiet(run.InstallDir)) {
+        if (Log) Log->Error(std::string(texts::kInstallFolderError));
         ShowError("", std::string(texts::kInstallFolderError));
         FocusControl(EInstallPath);
         return;
@@ -36,16 +36,24 @@ void TFormMain::BNextSettClick() {
     Application.ProcessMessages();
     FocusControl(BCancelProgress);
     Installing = true;
-    bool outcome = false;
-    const auto finish = [this, &outcome] {
+    // An error escaping the run leaves this outcome.
+    Outcome = TRunOutcome::Failed;
+    // The labels are set while the finish page is still hidden: the page never appears, not even
+    // to a screen reader, with the label of another outcome.
+    const auto finish = [this] {
         Installing = false;
+        const bool complete = Outcome == TRunOutcome::Complete;
+        SetLabelVisible(LabelFinishOk, complete);
+        SetLabelVisible(LabelFinishBad, !complete);
         ShowPage(3);
-        SetLabelVisible(LabelFinishOk, outcome);
-        SetLabelVisible(LabelFinishBad, !outcome);
     };
     TFormRunHost host(*this);
     try {
-        outcome = RunUpdate(run, host);
+        Outcome = RunUpdate(run, host);
+    } catch (const std::exception& error) {
+        if (Log) Log->Error(error.what());
+        finish();
+        throw;
     } catch (...) {
         // The finish page shows the failure label; the error itself goes on to the error box.
         finish();
@@ -63,7 +71,7 @@ void TFormMain::BCancelClick() {
     // and Paused also holds it at the end of an archive.
     Paused = true;
     Application.ProcessMessages();
-    if (AskUser(std::string(texts::kAbortQuestion), mbOK | mbCancel) != mrOk) {
+    if (Ask(std::string(texts::kAbortQuestion), mbOK | mbCancel) != mrOk) {
         Paused = false;
         Application.ProcessMessages();
         return;
@@ -73,4 +81,11 @@ void TFormMain::BCancelClick() {
     Paused = false;
     Application.ProcessMessages();
     Close();
+}
+
+int TFormMain::Ask(const std::string& text, unsigned buttons) {
+    if (Log) Log->Question(text);
+    const int answer = AskUser(text, buttons);
+    if (Log) Log->Answer(answer);
+    return answer;
 }

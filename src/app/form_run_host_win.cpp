@@ -66,7 +66,7 @@ bool TFormRunHost::Paused() const { return form_.Paused; }
 
 int TFormRunHost::AskUser(const std::string& text, unsigned buttons) {
     InvalidateChanged();
-    return ::AskUser(text, buttons);
+    return form_.Ask(text, buttons);
 }
 std::string TFormRunHost::InstallPathText() const { return form_.ControlText(form_.EInstallPath); }
 void TFormRunHost::SetGaugeMaximum(std::int32_t maximum) { form_.ProgressBar.SetMaximum(maximum); }

@@ -35,20 +35,20 @@ private:
 
 }  // namespace
 
-bool CommitTarget(TTempFile& temp, const TEntryTarget& target, std::int64_t length, TInPlaceWriter& inPlace) {
+TCommitted CommitTarget(TTempFile& temp, const TEntryTarget& target, std::int64_t length, TInPlaceWriter& inPlace) {
     // Most targets are new or plain files: the rename is tried first, and only a refused one pays
     // for the existence test and the attributes.
-    if (temp.ReplaceTarget(target.WidePath)) return true;
-    if (!FileExistsQuiet(target.Path)) return false;
+    if (temp.ReplaceTarget(target.WidePath)) return TCommitted::Renamed;
+    if (!FileExistsQuiet(target.Path)) return TCommitted::No;
     // A read-only target can be neither replaced nor written before its attributes are reset;
     // one that is not replaced after all gets them back.
     TAttributesKept attributes(target.WidePath);
     if (attributes.Reset() && temp.ReplaceTarget(target.WidePath)) {
         attributes.Dismiss();
-        return true;
+        return TCommitted::Renamed;
     }
     if (!FileExistsQuiet(target.Path) || !inPlace.Write(temp, target.Folder, target.Name, target.WidePath, length))
-        return false;
+        return TCommitted::No;
     attributes.Dismiss();
-    return true;
+    return TCommitted::InPlace;
 }

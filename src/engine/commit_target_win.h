@@ -15,7 +15,12 @@ struct TEntryTarget {
     std::wstring WidePath;
 };
 
+enum class TCommitted {
+    No,  // the target stands as it was, its attributes too
+    Renamed,
+    InPlace,
+};
+
 // Replaces the target by the complete temporary file; a target that another program holds open
-// with write sharing cannot be replaced and is written over in place instead. False when neither
-// could be done: the target then stands as it was, its attributes too.
-bool CommitTarget(TTempFile& temp, const TEntryTarget& target, std::int64_t length, TInPlaceWriter& inPlace);
+// with write sharing cannot be replaced and is written over in place instead.
+TCommitted CommitTarget(TTempFile& temp, const TEntryTarget& target, std::int64_t length, TInPlaceWriter& inPlace);

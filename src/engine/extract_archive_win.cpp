@@ -19,6 +19,7 @@
 #include "engine/file_stream_win.h"
 #include "engine/in_place_writer_win.h"
 #include "engine/leftovers_win.h"
+#include "engine/run_log.h"
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/dialog_buttons.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-enum class TWriteOutcome { Written, Skipped, ReadFailed, Aborted };
+enum class TWriteOutcome { Written, WrittenInPlace, Skipped, ReadFailed, Aborted };
 
 std::uint64_t TickCount() { return static_cast<std::uint64_t>(GetTickCount64()); }
 
@@ -93,6 +94,21 @@ private:
         if (messages_.Error.empty()) messages_.Error = text;
     }
 
+    void Report(const std::string& target, TEntryAction action) {
+        if (run_.Log) run_.Log->Entry(target, action);
+    }
+
+    static TEntryAction ActionOf(TWriteOutcome outcome, bool existed) {
+        switch (outcome) {
+            case TWriteOutcome::Written: return existed ? TEntryAction::Replaced : TEntryAction::Created;
+            case TWriteOutcome::WrittenInPlace: return TEntryAction::WrittenInPlace;
+            case TWriteOutcome::Skipped: return TEntryAction::Skipped;
+            case TWriteOutcome::ReadFailed:
+            case TWriteOutcome::Aborted: break;
+        }
+        return TEntryAction::Failed;
+    }
+
     bool ExtractEntry(std::size_t index) {
         const TFileItem& item = archive_.Check.Table.Items[index];
         const TBlockCheck& block = archive_.Check.Blocks[index];
@@ -102,12 +118,13 @@ private:
         // Only the folder part is expanded: a macro in the file name is part of the name.
         TEntryTarget target;
         target.Folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
-        if (!ForceDirectoriesQuiet(target.Folder)) {
-            Fail(texts::FolderCreateError(target.Folder));
-            return false;
-        }
         target.Name = stored.Name;
         target.Path = target.Folder + "\\" + stored.Name;
+        if (!ForceDirectoriesQuiet(target.Folder)) {
+            Fail(texts::FolderCreateError(target.Folder));
+            Report(target.Path, TEntryAction::Failed);
+            return false;
+        }
 
         // The length was read before any file was touched, so a bad offset loses nothing. A block
         // that the archive does not hold whole is a read failure before the target is asked about:
@@ -116,6 +133,7 @@ private:
         // write; a single extraction stops here.
         if (block.Problem != TBlockProblem::None) {
             Fail(texts::ArchiveEntryReadError(archive_.Path, target.Path));
+            Report(target.Path, TEntryAction::Failed);
             return false;
         }
         target.WidePath = WidePath(target.Path);
@@ -125,7 +143,12 @@ private:
         folders_.insert_or_assign(stored.Folder, target.Folder);
 
         const TEntryCopy entry{target.Folder, target.Name, item.Offset, block.Length};
-        switch (WriteEntry(target, entry, TakeWrittenAhead(index, entry))) {
+        std::optional<TTempFile> writtenAhead = TakeWrittenAhead(index, entry);
+        // Asked only for a log: a run without one spares every entry this trip to the file system.
+        const bool existed = run_.Log && FileExistsQuiet(target.Path);
+        const TWriteOutcome outcome = WriteEntry(target, entry, std::move(writtenAhead));
+        Report(target.Path, ActionOf(outcome, existed));
+        switch (outcome) {
             case TWriteOutcome::ReadFailed:
                 Fail(texts::ArchiveEntryReadError(archive_.Path, target.Path));
                 return false;
@@ -133,6 +156,7 @@ private:
                 Fail(texts::FileWriteError(target.Path));
                 return false;
             case TWriteOutcome::Written:
+            case TWriteOutcome::WrittenInPlace:
                 leftovers_.RemoveFor(target.Folder, target.Name);
                 break;
             case TWriteOutcome::Skipped:  // counts as done, but the update is then incomplete
@@ -199,7 +223,13 @@ private:
                 if (copy.Result == TEntryCopyResult::ReadFailed) return TWriteOutcome::ReadFailed;
                 temp = std::move(copy.File);
             }
-            if (temp && CommitTarget(*temp, target, entry.Length, inPlace_)) return TWriteOutcome::Written;
+            if (temp) {
+                switch (CommitTarget(*temp, target, entry.Length, inPlace_)) {
+                    case TCommitted::Renamed: return TWriteOutcome::Written;
+                    case TCommitted::InPlace: return TWriteOutcome::WrittenInPlace;
+                    case TCommitted::No: break;
+                }
+            }
             // Retry commits a complete file again, and writes a failed one again.
             const int answer = host_.AskUser(texts::FileWriteError(target.Path), mbAbort | mbRetry | mbIgnore);
             if (answer == mrAbort) return TWriteOutcome::Aborted;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/run_log.h"
+
 struct TRunContext {
     // The executable's folder without trailing backslash: the archives lie there.
     std::string SourceDir;
@@ -15,4 +17,6 @@ struct TRunContext {
     // block count that block twice.
     std::int64_t TotalBytes = 0;  // the sizes of the archive files, set at the start of a run
     std::int64_t DoneBytes = 0;   // the data lengths of the entries done so far
+    // Told what the run does, when the program was asked for a log; not owned.
+    IRunLog* Log = nullptr;
 };

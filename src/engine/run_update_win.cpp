@@ -44,9 +44,13 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const TArchiveView& view = archives[i];
-        if (view.State == TArchiveView::TState::Absent) continue;
+        if (view.State == TArchiveView::TState::Absent) {
+            if (run.Log) run.Log->ArchiveAbsent(view.Path);
+            continue;
+        }
         if (view.State == TArchiveView::TState::Unreadable) {
             messages.Error = texts::ArchiveReadError(view.Path);
+            if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
             return false;
         }
         present.push_back({std::string(kUpdateArchives[i].FileName), view.Path, view.Handle.Get(), view.Size});
@@ -63,6 +67,7 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         if (view.State != TArchiveView::TState::Open) continue;
         SetInstallDirFor(run, host, kUpdateArchives[i]);
         messages.Error = CheckArchiveWhole(view, run);
+        if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
     return true;
@@ -82,7 +87,7 @@ bool ExtractArchives(TRunContext& run, IRunHost& host, const TRunArchives& archi
 
 }  // namespace
 
-bool RunUpdate(TRunContext& run, IRunHost& host) {
+TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     run.TotalBytes = 0;
     run.DoneBytes = 0;
     TMessages messages;
@@ -96,11 +101,12 @@ bool RunUpdate(TRunContext& run, IRunHost& host) {
     if (CheckArchives(run, host, archives, messages) && ExtractArchives(run, host, archives, messages))
         host.SetGaugePosition(ScaleForGauge(run.TotalBytes, run.TotalBytes));
 
-    if (host.Aborted()) return false;
+    if (host.Aborted()) return TRunOutcome::Aborted;
     if (!messages.Error.empty()) {
+        if (run.Log) run.Log->Error(messages.Error);
         host.ShowError(std::string(texts::kErrorCaption), messages.Error);
-        return false;
+        return TRunOutcome::Failed;
     }
     // A skipped file was asked about already; the run says only that it is incomplete.
-    return !messages.Skipped;
+    return messages.Skipped ? TRunOutcome::Incomplete : TRunOutcome::Complete;
 }

@@ -2,8 +2,10 @@
 
 #include "engine/extract_host.h"
 #include "engine/run_context.h"
+#include "engine/run_outcome.h"
 
-// One update over "UpdatesMap.dt" and "UpdatesWork.dt" in run.SourceDir; true when it ended
-// without an abort and without a failure. A failure is shown through the host's error box. The
-// run sets the byte counts and InstallDir of `run`, which keep their last values afterwards.
-bool RunUpdate(TRunContext& run, IRunHost& host);
+// One update over "UpdatesMap.dt" and "UpdatesWork.dt" in run.SourceDir. A failure is shown
+// through the host's error box; an abort confirmed in the host wins over a failure. The run sets
+// the byte counts and InstallDir of `run`, which keep their last values afterwards, and tells
+// run.Log, when there is one, what it did.
+TRunOutcome RunUpdate(TRunContext& run, IRunHost& host);

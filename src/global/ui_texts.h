@@ -69,6 +69,50 @@ inline constexpr std::string_view kFinishedBad = "Обновление не за
 inline constexpr std::string_view kButtonClose = "Закрыть";
 inline constexpr std::string_view kChooseFolderPrompt = "Выберите директорию:";
 
+// The command line: the box of /? (the same table is in the README) and its messages.
+inline constexpr std::string_view kProgramFileName = "setup.exe";
+inline constexpr std::string_view kSwitchesHeading = "Параметры:";
+inline constexpr std::string_view kSwitchSilentName = "/S";
+inline constexpr std::string_view kSwitchFolderName = "/D=<папка>";
+inline constexpr std::string_view kSwitchLogName = "/LOG=<файл>";
+inline constexpr std::string_view kSwitchHelpName = "/?";
+inline constexpr std::string_view kSwitchDash = " — ";
+inline constexpr std::string_view kSwitchSilent = "обновить без окна, без вопросов и без сообщений";
+inline constexpr std::string_view kSwitchFolder = "папка установки; последним в строке, пробелы допустимы";
+inline constexpr std::string_view kSwitchLog = "журнал обновления в файле (UTF-8)";
+inline constexpr std::string_view kSwitchHelp = "эта справка";
+inline constexpr std::string_view kExitStatusesHeading = "Коды завершения:";
+inline constexpr std::string_view kStatusComplete = "обновление завершено";
+inline constexpr std::string_view kStatusFailed = "ошибка, обновление не завершено";
+inline constexpr std::string_view kStatusClosed = "мастер закрыт до нажатия \"Начать\"";
+inline constexpr std::string_view kStatusAborted = "установка прервана пользователем";
+inline constexpr std::string_view kStatusIncomplete = "не завершено: пропущен файл";
+inline constexpr std::string_view kStatusBadCommandLine = "командная строка не распознана";
+inline std::string UnknownArgument(const std::string& argument) {
+    return "Параметр не распознан: \"" + argument + "\".";
+}
+inline std::string LogOpenError(const std::string& file) { return "Ошибка создания журнала: \"" + file + "\"."; }
+
+// The log (/LOG=): one line per event, after its date and time.
+inline std::string LogStart(const std::string& commandLine) { return "Запуск: " + commandLine; }
+inline std::string LogInstallFolder(const std::string& folder) { return "Папка установки: \"" + folder + "\"."; }
+inline std::string LogArchiveAbsent(const std::string& archive) { return "Архив отсутствует: \"" + archive + "\"."; }
+inline std::string LogArchiveSound(const std::string& archive) { return "Архив проверен: \"" + archive + "\"."; }
+inline std::string LogArchiveDamaged(const std::string& message) { return "Архив не прошёл проверку: " + message; }
+inline std::string LogReplaced(const std::string& target) { return "Заменён: \"" + target + "\"."; }
+inline std::string LogCreated(const std::string& target) { return "Создан: \"" + target + "\"."; }
+inline std::string LogWrittenInPlace(const std::string& target) { return "Записан на месте: \"" + target + "\"."; }
+inline std::string LogSkipped(const std::string& target) { return "Пропущен: \"" + target + "\"."; }
+inline std::string LogFailed(const std::string& target) { return "Не записан: \"" + target + "\"."; }
+inline std::string LogQuestion(const std::string& question) { return "Вопрос: " + question; }
+inline std::string LogAnswer(const std::string& answer) { return "Ответ: " + answer + "."; }
+// Under /S the answers are the program's own.
+inline std::string LogUnattendedAnswer(const std::string& answer) { return "Ответ без участия пользователя: " + answer + "."; }
+inline std::string LogError(const std::string& message) { return "Ошибка: " + message; }
+inline std::string LogOutcome(std::string_view meaning, int status) {
+    return "Итог: " + std::string(meaning) + " (код завершения " + std::to_string(status) + ").";
+}
+
 // Platform messages (English, as the platform words them).
 inline std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 inline std::string FailedToGetData(const std::string& name) { return "Failed to get data for '" + name + "'"; }

@@ -1,5 +1,6 @@
 #include "support/process.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "global/module_path_win.h"
@@ -8,8 +9,33 @@
 
 namespace driver {
 
+namespace {
+
+// The test's own environment with `added` set in it, as CreateProcessW takes a Unicode block.
+std::vector<wchar_t> EnvironmentBlock(const ChildProcess::TEnvironment& added) {
+    std::vector<std::wstring> variables;
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* at = own; *at; at += wcslen(at) + 1) variables.emplace_back(at);
+        FreeEnvironmentStringsW(own);
+    }
+    for (const auto& [name, value] : added) {
+        const std::wstring prefix = Widen(name) + L"=";
+        std::erase_if(variables, [&](const std::wstring& variable) { return variable.starts_with(prefix); });
+        variables.push_back(prefix + Widen(value));
+    }
+    std::vector<wchar_t> block;
+    for (const std::wstring& variable : variables) {
+        block.insert(block.end(), variable.begin(), variable.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+}  // namespace
+
 ChildProcess::ChildProcess(const std::string& program, const std::string& arguments,
-                           const std::string& workingFolder) {
+                           const std::string& workingFolder, const TEnvironment& environment) {
     std::wstring commandLine = L"\"" + Widen(program) + L"\"";
     if (!arguments.empty()) commandLine += L" " + Widen(arguments);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
@@ -19,8 +45,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& argume
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+    std::vector<wchar_t> block;
+    if (!environment.empty()) block = EnvironmentBlock(environment);
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.empty() ? nullptr : block.data(), folder.empty() ? nullptr : folder.c_str(), &startup,
+                        &info))
         RaiseLastError("CreateProcessW " + program);
     CloseHandle(info.hThread);
     process_.Reset(info.hProcess);

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "global/handles_win.h"
 
@@ -11,9 +13,13 @@ namespace driver {
 
 class ChildProcess {
 public:
+    // Variables set for the program besides the test's own environment, NAME and value.
+    using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
     // Starts `program` with the command-line arguments `arguments` in `workingFolder` (the test's
     // current folder when empty). Throws EWinError when it cannot be started.
-    ChildProcess(const std::string& program, const std::string& arguments, const std::string& workingFolder = {});
+    ChildProcess(const std::string& program, const std::string& arguments, const std::string& workingFolder = {},
+                 const TEnvironment& environment = {});
     ChildProcess(ChildProcess&&) = default;
     ChildProcess& operator=(ChildProcess&&) = delete;
     ~ChildProcess();

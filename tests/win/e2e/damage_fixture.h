@@ -44,7 +44,7 @@ protected:
         ExpectNothingWritten();
         ASSERT_TRUE(WaitForFocusText("Закрыть"));
         driver::Click(VisibleControl("Закрыть"));
-        EXPECT_TRUE(EndsWithStatus0());
+        EXPECT_TRUE(EndsWithStatus(1));  // failed
     }
     void ExpectNothingWritten() {
         EXPECT_EQ(ReadFileText(MapFile("map.txt")), "old map");

@@ -37,7 +37,7 @@ TEST_F(Discovery, UninstallEntryBeatsTheProbesAndTheRunUsesIt) {
     EXPECT_EQ(ReadFileText(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_FALSE(FileExists(probe.Path() + "\\VelmoraMap\\map.txt"));
     driver::PressKey(VK_RETURN);  // "Закрыть"
-    EXPECT_TRUE(EndsWithStatus0());
+    EXPECT_TRUE(EndsWithStatus(0));
 }
 
 TEST_F(Discovery, NonStringInstallLocationIsReportedThenTheProbesProposalStands) {
@@ -58,7 +58,7 @@ TEST_F(Discovery, NonStringInstallLocationIsReportedThenTheProbesProposalStands)
     ASSERT_NO_FATAL_FAILURE(WaitForWizard());
     EXPECT_EQ(ProposedPath(), probe.Path());
     driver::Click(VisibleControl("Отмена"));
-    EXPECT_TRUE(EndsWithStatus0());
+    EXPECT_TRUE(EndsWithStatus(2));  // closed before "Начать"
 }
 
 }  // namespace

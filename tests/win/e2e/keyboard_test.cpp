@@ -70,7 +70,8 @@ TEST_P(Keys, EscAndModifiedAltF4DoNothingAndAltF4EndsTheProgram) {
     }
 
     driver::PressKeyWith(VK_MENU, VK_F4);
-    EXPECT_TRUE(EndsWithStatus0());
+    // Closed before "Начать" (2), or after a complete run (0).
+    EXPECT_TRUE(EndsWithStatus(c.Page == Finish ? 0 : 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, Keys,
@@ -86,7 +87,7 @@ TEST_F(Chords, ShiftAltF4IsTheSystemsClose) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(GoToSettings());
     driver::PressChord({VK_SHIFT, VK_MENU}, VK_F4);
-    EXPECT_TRUE(EndsWithStatus0());
+    EXPECT_TRUE(EndsWithStatus(2));
 }
 
 // How the focus comes back into the path field decides whether the next key typed replaces the

@@ -55,8 +55,8 @@ protected:
         EXPECT_EQ(DialogButtons(question), (std::vector<std::string>{"OK", "Отмена"}));
         return question;
     }
-    // Waits for the program to end by itself while no box of it may appear.
-    ::testing::AssertionResult EndsByItselfWithoutABox(DWORD timeoutMs) {
+    // Waits for the program to end by itself with `status` while no box of it may appear.
+    ::testing::AssertionResult EndsByItselfWithoutABox(DWORD status, DWORD timeoutMs) {
         const ULONGLONG end = GetTickCount64() + timeoutMs;
         while (Running()) {
             for (const std::string& title : {kConfirmTitle, kErrorTitle})
@@ -64,7 +64,7 @@ protected:
             if (GetTickCount64() >= end) return ::testing::AssertionFailure() << "setup.exe did not end by itself";
             Sleep(20);
         }
-        return EndsWithStatus0(0);
+        return EndsWithStatus(status, 0);
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(LongRun, AbortConfirmedFinishesTheFirstArchiveAndEndsTheProgram) {
     ClickDialogButton(question, "OK");
     LetEntriesGo();
 
-    EXPECT_TRUE(EndsByItselfWithoutABox(60000));
+    EXPECT_TRUE(EndsByItselfWithoutABox(3, 60000));  // aborted
     ExpectFirstArchiveComplete();
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork")) << "the second archive was begun";
 }
@@ -110,7 +110,7 @@ TEST_F(LongRun, EscDoesNothingAndAltF4AsksWhoseCancelLetsTheRunGoOn) {
     EXPECT_TRUE(Running()) << "Esc ended the program";
     EXPECT_EQ(ShownPage(), Finish);
     driver::PressKeyWith(VK_MENU, VK_F4);
-    EXPECT_TRUE(EndsWithStatus0());
+    EXPECT_TRUE(EndsWithStatus(0));
 }
 
 TEST_F(LongRun, ModifiedEscAndAltF4AskNothingAndShiftAltF4ClosesAfterTheRun) {
@@ -134,7 +134,7 @@ TEST_F(LongRun, ModifiedEscAndAltF4AskNothingAndShiftAltF4ClosesAfterTheRun) {
     EXPECT_EQ(FindDialog(kConfirmTitle), nullptr) << "Shift+Alt+F4 asked";
     ASSERT_TRUE(runGoesOn) << "the run stands still";
     LetEntriesGo();
-    EXPECT_TRUE(EndsByItselfWithoutABox(60000));
+    EXPECT_TRUE(EndsByItselfWithoutABox(0, 60000));  // closed, but the run completed
     ExpectFirstArchiveComplete();
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";
 }
@@ -156,7 +156,7 @@ TEST_F(LongRun, CloseBoxAsksNothingAndTheRunCompletesBeforeTheProgramEnds) {
     driver::PressKey(VK_RETURN);
     Settle();
     LetEntriesGo();
-    EXPECT_TRUE(EndsWithStatus0(60000));
+    EXPECT_TRUE(EndsWithStatus(0, 60000));
     ExpectFirstArchiveComplete();
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work") << "the run did not complete";
 }

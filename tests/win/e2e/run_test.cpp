@@ -31,10 +31,11 @@ protected:
         EXPECT_EQ(Shows(kFinishedOk), completed);
         EXPECT_EQ(Shows(kFinishedBad), !completed);
     }
-    void CloseFinishPage() {
+    // "Закрыть", and the exit status that tells how the run ended.
+    void CloseFinishPage(DWORD status) {
         ASSERT_TRUE(WaitForFocusText("Закрыть"));
         driver::Click(VisibleControl("Закрыть"));
-        EXPECT_TRUE(EndsWithStatus0());
+        EXPECT_TRUE(EndsWithStatus(status));
     }
     // Waits for the question that the settings page asks when the folder holds no installed program.
     HWND WaitForNotFoundQuestion() {
@@ -60,7 +61,7 @@ TEST_F(Run, TypicalRunIntoTheDefaultFolder) {
     EXPECT_EQ(FindDialog(kConfirmTitle), nullptr);
     ExpectSmallArchivesExtractedInto(install.Path());
     EXPECT_EQ(ReadFileText(install.Path() + "\\VelmoraMap\\velmoramap.exe"), "installed");
-    ASSERT_NO_FATAL_FAILURE(CloseFinishPage());
+    ASSERT_NO_FATAL_FAILURE(CloseFinishPage(0));  // complete
 }
 
 TEST_F(Run, ProgramNotFoundAnsweredWithCancelKeepsTheSettingsPage) {
@@ -92,7 +93,7 @@ TEST_F(Run, ProgramNotFoundAnsweredWithYesCreatesTheFolderAndRuns) {
 
     ASSERT_NO_FATAL_FAILURE(ExpectFinish(true));
     ExpectSmallArchivesExtractedInto(install);
-    ASSERT_NO_FATAL_FAILURE(CloseFinishPage());
+    ASSERT_NO_FATAL_FAILURE(CloseFinishPage(0));  // complete
 }
 
 TEST_F(Run, EmptyPathIsAskedAboutThenRefusedWithTheFocusBackInTheField) {
@@ -121,7 +122,7 @@ TEST_F(Run, EmptyPathIsAskedAboutThenRefusedWithTheFocusBackInTheField) {
     driver::PressKey(VK_RETURN);
     ASSERT_NO_FATAL_FAILURE(ExpectFinish(true));
     ExpectSmallArchivesExtractedInto(InstallFolder());
-    ASSERT_NO_FATAL_FAILURE(CloseFinishPage());
+    ASSERT_NO_FATAL_FAILURE(CloseFinishPage(0));  // complete
 }
 
 TEST_F(Run, FailureInTheFirstArchiveIsShownAndTheSecondNotBegun) {
@@ -143,7 +144,7 @@ TEST_F(Run, FailureInTheFirstArchiveIsShownAndTheSecondNotBegun) {
     ASSERT_NO_FATAL_FAILURE(ExpectFinish(false));
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
     EXPECT_EQ(FindDialog(kErrorTitle), nullptr);
-    ASSERT_NO_FATAL_FAILURE(CloseFinishPage());
+    ASSERT_NO_FATAL_FAILURE(CloseFinishPage(1));  // failed
 }
 
 TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
@@ -174,7 +175,7 @@ TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
     EXPECT_EQ(ReadFileText(locked), "old locked");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\c.txt"), "new c");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work");
-    ASSERT_NO_FATAL_FAILURE(CloseFinishPage());
+    ASSERT_NO_FATAL_FAILURE(CloseFinishPage(4));  // incomplete: a file was skipped
 }
 
 }  // namespace

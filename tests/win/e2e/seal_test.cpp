@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\Sub\\tail.txt"), "new tail");
         ASSERT_TRUE(WaitForFocusText("Закрыть"));
         driver::Click(VisibleControl("Закрыть"));
-        EXPECT_TRUE(EndsWithStatus0());
+        EXPECT_TRUE(EndsWithStatus(0));  // complete
     }
 };
 

@@ -175,12 +175,17 @@ void SetupTest::LetEntriesGo(long count) {
     if (!ReleaseSemaphore(entryGate_.Get(), count, nullptr)) RaiseLastError("ReleaseSemaphore");
 }
 
-void SetupTest::Launch() {
+void SetupTest::ShortenRetryWait(DWORD ms) { retryWaitMs_ = std::to_string(ms); }
+
+void SetupTest::Launch(const std::string& arguments) {
     const std::string program = folder_ / "setup.exe";
-    const std::string built = entryGate_ ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
+    driver::ChildProcess::TEnvironment hooks;
+    if (entryGate_) hooks.emplace_back("SETUP_SLOW_ENTRY_GATE", entryGateName_);
+    if (!retryWaitMs_.empty()) hooks.emplace_back("SETUP_SLOW_RETRY_WAIT_MS", retryWaitMs_);
+    const std::string built = !hooks.empty() ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
     if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
         RaiseLastError("CopyFileW " + built);
-    process_ = std::make_unique<driver::ChildProcess>(program, entryGateName_, folder_.Path());
+    process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);
     watchdog_ = std::make_unique<TWatchdog>(process_->Handle(), kRunLimitMs);
 }
 
@@ -195,8 +200,8 @@ void SetupTest::WaitForWizard() {
     ASSERT_TRUE(WaitForFocusText("Далее"));
 }
 
-void SetupTest::Start() {
-    ASSERT_NO_FATAL_FAILURE(Launch());
+void SetupTest::Start(const std::string& arguments) {
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
     ASSERT_NO_FATAL_FAILURE(WaitForWizard());
 }
 
@@ -340,10 +345,10 @@ void SetupTest::Settle() const {
                                          << PageName(ShownPage()) << ")";
 }
 
-::testing::AssertionResult SetupTest::EndsWithStatus0(DWORD timeoutMs) {
+::testing::AssertionResult SetupTest::EndsWithStatus(DWORD status, DWORD timeoutMs) {
     const auto ended = WaitForExit(timeoutMs);
     if (!ended) return ended;
-    if (process_->ExitCode() == 0) return ::testing::AssertionSuccess();
+    if (process_->ExitCode() == status) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "setup.exe ended with status " << process_->ExitCode();
 }
 

@@ -106,11 +106,15 @@ protected:
     // whose throwaway key pair lies in the build folder, SEAL_TEST_KEYS).
     void UseKeyedBuild() { keyed_ = true; }
     static constexpr long kAllEntries = 1 << 20;
+    // Before Launch: the test build, whose unattended run waits `ms` instead of a second before
+    // it tries a target that cannot be written again.
+    void ShortenRetryWait(DWORD ms);
 
-    // Starts setup.exe with the watchdog; the window may not be shown yet (a discovery box first).
-    void Launch();
+    // Starts setup.exe with the watchdog and the command-line arguments given; the window may not
+    // be shown yet (a discovery box first).
+    void Launch(const std::string& arguments = {});
     // Launch, then wait for the wizard on the welcome page with the focus on "Далее".
-    void Start();
+    void Start(const std::string& arguments = {});
     void WaitForWizard();
 
     // Welcome -> Settings with Enter; the field has the focus, its text selected.
@@ -149,8 +153,9 @@ protected:
     void Settle() const;
 
     ::testing::AssertionResult WaitForExit(DWORD timeoutMs = kWaitMs);
-    ::testing::AssertionResult EndsWithStatus0(DWORD timeoutMs = kWaitMs);
+    ::testing::AssertionResult EndsWithStatus(DWORD status, DWORD timeoutMs = kWaitMs);
     bool Running() const;
+    DWORD ProcessId() const { return process_->Id(); }
 
     HWND window_ = nullptr;
 
@@ -161,6 +166,7 @@ private:
     std::unique_ptr<TWatchdog> watchdog_;
     UniqueHandle entryGate_;
     std::string entryGateName_;
+    std::string retryWaitMs_;
     bool keyed_ = false;
 };
 

@@ -74,10 +74,10 @@ TEST_F(Wizard, TabAndArrowsFollowThePagesTabOrder) {
     EXPECT_EQ(FocusedEdit(), InstallPathField());  // "..." is skipped
 }
 
-TEST_F(Wizard, CloseBoxOfTheIdleWizardEndsTheProgramWithStatus0) {
+TEST_F(Wizard, CloseBoxOfTheIdleWizardEndsTheProgramWithStatus2) {
     ASSERT_NO_FATAL_FAILURE(Start());
     driver::ClickCloseBox(window_);
-    EXPECT_TRUE(EndsWithStatus0());
+    EXPECT_TRUE(EndsWithStatus(2));  // closed before "Начать"
 }
 
 }  // namespace

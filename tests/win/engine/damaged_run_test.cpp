@@ -123,7 +123,7 @@ protected:
     // Runs the update and expects it stopped with `message` before anything was written.
     void ExpectStoppedUnchanged(const std::string& message) {
         const auto before = Tree(install);
-        EXPECT_FALSE(RunUpdate(run, host));
+        EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
         EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", message}}));
         EXPECT_EQ(Tree(install), before);
         EXPECT_TRUE(host.Captions.empty());  // no entry was begun
@@ -258,7 +258,7 @@ TEST_F(DamagedRunTest, TheArchivesCannotBeChangedWhileAQuestionIsUpOrInsideAnEnt
         ExpectCannotBeChanged(Map());
     };
 
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
 
     EXPECT_EQ(asked, 1);
     EXPECT_GT(insideEntry, 2);
@@ -274,7 +274,7 @@ TEST_F(DamagedRunTest, AnArchiveThatAppearsDuringTheRunIsNotInstalled) {
     host.OnCaption = [this](const std::string&) {
         if (!FileExists(Work())) WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
     };
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_EQ(ReadBytes(MapTarget("map.txt")), "new map");
     EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
     EXPECT_EQ(host.Captions.size(), kMapEntries.size());
@@ -316,7 +316,7 @@ TEST_F(DamagedRunTest, TheMessageNamesTheTargetWithoutCreatingItsFolder) {
 TEST_F(DamagedRunTest, SoundArchivesAreExtractedAsBefore) {
     WriteTestFile(Map(), Sound(kMapEntries).Bytes());
     WriteTestFile(Work(), Sound(kWorkEntries).Bytes());
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_TRUE(host.ErrorBoxes.empty());
     EXPECT_EQ(ReadBytes(MapTarget("old.txt")), "new old");
     EXPECT_EQ(ReadBytes(WorkTarget("Sub\\Deeper\\last.txt")), "new last");
@@ -333,7 +333,7 @@ TEST_P(SkippedRunTest, ASkippedFileMakesTheRunIncompleteWithoutABox) {
     ASSERT_TRUE(holder.Holding());
     host.Answers = {GetParam()};
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Incomplete);
 
     holder.Release();
     EXPECT_EQ(host.Questions.size(), 1u);

@@ -43,7 +43,7 @@ TEST_F(RunUpdateTest, BothArchivesAreExtractedMapFirst) {
     const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
 
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
 
     EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
                                {"Файл: map.txt...", install + "\\VelmoraMap"},
@@ -60,7 +60,7 @@ TEST_F(RunUpdateTest, BothArchivesAreExtractedMapFirst) {
 
 TEST_F(RunUpdateTest, OnlyWork) {
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_EQ(run.TotalBytes, workSize);
     EXPECT_EQ(installDirs, (std::vector<std::pair<std::string, std::string>>{
                                {"Файл: work.txt...", install + "\\VelmoraWork"}}));
@@ -70,7 +70,7 @@ TEST_F(RunUpdateTest, OnlyWork) {
 
 TEST_F(RunUpdateTest, OnlyMap) {
     const auto mapSize = Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_EQ(host.GaugeMaximum, mapSize);
     EXPECT_EQ(host.GaugePosition, mapSize);
@@ -78,7 +78,7 @@ TEST_F(RunUpdateTest, OnlyMap) {
 
 // setup.exe without an update beside it installs nothing: that is a failure, not a success.
 TEST_F(RunUpdateTest, NeitherIsAFailureThatNamesTheFirstArchive) {
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
     EXPECT_EQ(run.TotalBytes, 0);
     EXPECT_EQ(host.GaugeMaximum, 100);
     EXPECT_EQ(host.GaugePosition, 0);
@@ -92,7 +92,7 @@ TEST_F(RunUpdateTest, TrailingBackslashesAreRemovedBeforeTheSubfolder) {
     host.InstallPath = install + "\\\\\\";
     Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     ASSERT_EQ(installDirs.size(), 2u);
     EXPECT_EQ(installDirs[0].second, install + "\\VelmoraMap");
     EXPECT_EQ(installDirs[1].second, install + "\\VelmoraWork");
@@ -104,7 +104,7 @@ TEST_F(RunUpdateTest, InstallationPathIsReadAgainForTheSecondArchive) {
     Put(Map(), SoundArchive({{"%InstallDir%\\map.txt", "map"}}));
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
     host.OnProcessMessages = [&](int) { host.InstallPath = other + "\\"; };
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\map.txt"), "map");
     EXPECT_EQ(ReadBytes(other + "\\VelmoraWork\\work.txt"), "work");
 }
@@ -115,7 +115,7 @@ TEST_F(RunUpdateTest, FailureInTheFirstArchiveStopsTheRunAndIsShownOnce) {
     Put(Map(), badMap);
     Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
 
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{
                                    {"Ошибка", texts::ArchiveFormatError(Map())}}));
@@ -139,7 +139,7 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
     };
     host.DefaultAnswer = mrCancel;
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Aborted);
 
     holder.Release();
     EXPECT_EQ(ReadBytes(map + "\\a.txt"), "a");
@@ -161,7 +161,7 @@ TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
     Put(Map(), bytes);
     host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Aborted);
 
     EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\a.txt"), "a");
     EXPECT_TRUE(host.ErrorBoxes.empty());
@@ -171,7 +171,7 @@ TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
 TEST_F(RunUpdateTest, EmptyMapArchiveStopsTheRunBeforeWork) {
     Put(Map(), TArchiveBytes{});
     const auto workSize = Put(Work(), SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
     EXPECT_EQ(run.TotalBytes, workSize);
     EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveFormatError(Map())}}));

@@ -57,7 +57,7 @@ TEST_F(ArchiveGoneTest, AnArchiveCannotBeLockedOrDeletedOnceTheRunHasIt) {
         deleted = DeleteFileW(Widen(Work()).c_str());
     };
 
-    EXPECT_TRUE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
 
     EXPECT_FALSE(locked);
     EXPECT_FALSE(deleted);

@@ -166,7 +166,7 @@ TEST_F(TargetKindsTest, DriveThatIsNotThereIsTheFolderError) {
     run.SourceDir = source;
     host.InstallPath = drive + "\\Korlund\\";
 
-    EXPECT_FALSE(RunUpdate(run, host));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
 
     const std::string expected = texts::FolderCreateError(drive + "\\Korlund\\VelmoraMap\\Data");
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", expected}}));

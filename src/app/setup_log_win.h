@@ -1,0 +1,40 @@
+// The log that /LOG= asks for: UTF-8 with a byte-order mark (so that the editors and shells of
+// Windows read it as UTF-8), one line per event, each after its local date and time, CR LF. Each
+// line is written through at once, so a run that is killed leaves its log up to that moment.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/exit_status.h"
+#include "engine/run_log.h"
+#include "global/handles_win.h"
+
+class TSetupLog final : public IRunLog {
+public:
+    // Creates the file, or empties an existing one; nullptr when that is refused.
+    static std::unique_ptr<TSetupLog> Open(const std::string& path);
+    // Takes an open file; Open makes one.
+    explicit TSetupLog(UniqueHandle file) : file_(std::move(file)) {}
+    TSetupLog(const TSetupLog&) = delete;
+    TSetupLog& operator=(const TSetupLog&) = delete;
+
+    void Start(const std::string& commandLine);
+    void InstallFolder(const std::string& folder);
+    void Question(const std::string& text);
+    void Answer(int answer);             // chosen by the user
+    void UnattendedAnswer(int answer);   // given by the program itself under /S
+    void Outcome(TExitStatus status);
+
+    void ArchiveChecked(const std::string& archivePath, const std::string& message) override;
+    void ArchiveAbsent(const std::string& archivePath) override;
+    void Entry(const std::string& target, TEntryAction action) override;
+    void Error(const std::string& message) override;
+
+private:
+    // A failed write is not reported: the run it describes matters more than its log.
+    void Write(const std::string& text);
+    void Line(const std::string& text);
+
+    UniqueHandle file_;
+};

@@ -1,0 +1,87 @@
+#include "app/setup_program_win.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <exception>
+#include <memory>
+
+#include "app/com_apartment_win.h"
+#include "app/command_line.h"
+#include "app/form_main_win.h"
+#include "app/setup_log_win.h"
+#include "app/unattended_run_win.h"
+#include "app/usage_text.h"
+#include "global/application_win.h"
+#include "global/dialogs_win.h"
+#include "global/ui_texts.h"
+#include "global/wide_win.h"
+
+namespace {
+
+// The box of /?; for a command line not understood, with a first line that names the argument.
+void ShowUsage(const std::string& problem) {
+    const std::string text = problem.empty() ? UsageText() : problem + "\n\n" + UsageText();
+    MessageBoxW(nullptr, Widen(text).c_str(), Widen(texts::kAppTitle).c_str(),
+                (problem.empty() ? MB_ICONINFORMATION : MB_ICONERROR) | MB_OK | MB_SETFOREGROUND);
+}
+
+TExitStatus RunWizard(const std::optional<std::string>& namedFolder, TSetupLog* log) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    TComApartment com;
+    std::unique_ptr<TFormMain> form;
+    try {
+        form = std::make_unique<TFormMain>();
+    } catch (const std::exception& error) {
+        if (log) log->Error(error.what());
+        Application.ShowException(error);
+        return esFailed;
+    }
+    form->Log = log;
+    if (namedFolder) form->SetControlText(form->EInstallPath, *namedFolder);
+    form->Show();
+    Application.Run();
+    return form->Outcome ? ExitStatusOf(*form->Outcome) : esClosedBeforeStart;
+}
+
+// Under /S nothing may show a box, an error that escapes the run included.
+TExitStatus RunUnattendedGuarded(const std::optional<std::string>& namedFolder, TSetupLog* log) {
+    try {
+        return RunUnattended(namedFolder, log);
+    } catch (const std::exception& error) {
+        if (log) log->Error(error.what());
+    } catch (...) {
+        if (log) log->Error(std::string(texts::kUnknownError));
+    }
+    return esFailed;
+}
+
+}  // namespace
+
+TExitStatus RunSetup(const std::string& commandLine) {
+    Application.SetTitle(std::string(texts::kAppTitle));
+    const TCommandLine options = ParseCommandLine(commandLine);
+    if (options.NotUnderstood) {
+        if (!options.Silent) ShowUsage(texts::UnknownArgument(*options.NotUnderstood));
+        return esBadCommandLine;
+    }
+    if (options.Help) {
+        if (!options.Silent) ShowUsage({});
+        return esComplete;
+    }
+    std::unique_ptr<TSetupLog> log;
+    if (options.LogFile) {
+        log = TSetupLog::Open(*options.LogFile);
+        if (!log) {
+            if (!options.Silent) ShowError("", texts::LogOpenError(*options.LogFile));
+            return esFailed;
+        }
+        log->Start(commandLine);
+    }
+    const TExitStatus status = options.Silent ? RunUnattendedGuarded(options.InstallFolder, log.get())
+                                              : RunWizard(options.InstallFolder, log.get());
+    if (log) log->Outcome(status);
+    return status;
+}

@@ -1,0 +1,419 @@
+// setup.exe driven by its command line, as a deployment script starts it: /S runs the update with
+// no window at any time, /D= names the folder, /LOG= writes what was done, and the exit status
+// tells the outcome. The log is read back line by line, without the date and time before each.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <tuple>
+
+#include "app/usage_text.h"
+#include "global/folders_win.h"
+#include "global/ui_texts.h"
+#include "global/wide_win.h"
+#include "setup_driver.h"
+#include "support/box_reader.h"
+#include "support/held_file.h"
+#include "support/window_driver.h"
+
+namespace e2e {
+namespace {
+
+const TEntries kMap = {{"%InstallDir%\\map.txt", "new map"},
+                       {"%InstallDir%\\Data\\Sub\\legend.txt", "new legend"},
+                       {"%InstallDir%\\shared.txt", "new shared"}};
+const TEntries kWork = {{"%InstallDir%\\work.txt", "new work"}};
+
+struct TSeenWindow {
+    std::string ClassName;
+    std::string Title;
+    bool operator<(const TSeenWindow& other) const {
+        return std::tie(ClassName, Title) < std::tie(other.ClassName, other.Title);
+    }
+};
+
+struct TFindVisible {
+    DWORD ProcessId;
+    std::vector<std::pair<HWND, TSeenWindow>> Found;
+};
+
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+    auto* find = reinterpret_cast<TFindVisible*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != find->ProcessId || !IsWindowVisible(window)) return TRUE;
+    wchar_t name[256] = L"";
+    const int length = GetClassNameW(window, name, 256);
+    find->Found.push_back(
+        {window, {Narrow(std::wstring_view(name, static_cast<std::size_t>(length > 0 ? length : 0))),
+                  driver::WindowText(window)}});
+    return TRUE;
+}
+
+class Unattended : public SetupTest {
+public:  // the cases of the tables prepare and name their files with these
+    using SetupTest::Folder;
+    using SetupTest::InstallFolder;
+    using SetupTest::ShortenRetryWait;
+    using SetupTest::WriteArchive;
+    std::string MapFile(const std::string& name) const { return InstallFolder() + "\\VelmoraMap\\" + name; }
+    std::string WorkFile(const std::string& name) const { return InstallFolder() + "\\VelmoraWork\\" + name; }
+    std::string Archive(const std::string& name) const { return Folder() + "\\" + name; }
+    std::string LogFile() const { return Folder() + "\\журнал setup.log"; }
+    std::string LogSwitch() const { return "\"/LOG=" + LogFile() + "\""; }
+
+    // An installation with the old map.txt, and both archives beside the program.
+    void PrepareUpdate() {
+        MarkInstalled(InstallFolder());
+        WriteTestFile(MapFile("map.txt"), "old map");
+        WriteArchive("UpdatesMap.dt", SoundArchive(kMap));
+        WriteArchive("UpdatesWork.dt", SoundArchive(kWork));
+    }
+    void ExpectNothingWritten() const {
+        EXPECT_EQ(ReadFileText(MapFile("map.txt")), "old map");
+        EXPECT_FALSE(FolderExists(MapFile("Data")));
+        EXPECT_FALSE(FileExists(MapFile("shared.txt")));
+        EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
+    }
+    std::vector<std::string> LogStart(const std::string& arguments) const {
+        return {"Запуск: \"" + Folder() + "\\setup.exe\" " + arguments};
+    }
+
+protected:
+    // The program's visible top-level windows now; each one seen is also kept in seen_.
+    std::vector<std::pair<HWND, TSeenWindow>> VisibleWindows() {
+        TFindVisible find{ProcessId(), {}};
+        EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&find));
+        for (const auto& found : find.Found) seen_.insert(found.second);
+        return find.Found;
+    }
+    // Looks at the program's windows every few milliseconds until `done` holds; false when the time
+    // is up first.
+    bool WatchUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs) {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        for (;;) {
+            VisibleWindows();
+            if (done()) return true;
+            if (GetTickCount64() >= end) return false;
+            Sleep(5);
+        }
+    }
+    // Watches the program to its end, then expects its status and that it never showed a window.
+    void ExpectEndsWithoutAWindow(DWORD status) {
+        EXPECT_TRUE(WatchUntil([&] { return !Running(); }, 60000)) << "setup.exe did not end";
+        EXPECT_TRUE(EndsWithStatus(status, 0));
+        ExpectNoWindowSeen();
+    }
+    void ExpectNoWindowSeen() const {
+        for (const TSeenWindow& window : seen_)
+            ADD_FAILURE() << "setup.exe showed a window: class " << window.ClassName << ", \"" << window.Title << "\"";
+    }
+
+    // The lines of the log after their date and time. Once the run has ended, a log without its
+    // byte-order mark, or a line without date and time, fails the test.
+    std::vector<std::string> LogLines(bool ended = true) const {
+        std::string text = ReadFileText(LogFile());
+        if (ended) {
+            EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "the log has no UTF-8 byte-order mark";
+        }
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        static const std::regex stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 2;
+            if (ended) {
+                EXPECT_TRUE(std::regex_search(line, stamp)) << "no date and time: " << line;
+            }
+            lines.push_back(line.size() > 20 ? line.substr(20) : line);
+        }
+        return lines;
+    }
+    // While the run goes on.
+    bool LogHolds(const std::string& line) const {
+        for (const std::string& logged : LogLines(/*ended=*/false))
+            if (logged == line) return true;
+        return false;
+    }
+
+    std::set<TSeenWindow> seen_;
+};
+
+std::vector<std::string> operator+(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+// The folder the wizard would propose, a target replaced, one created, one held open with write
+// sharing by another program (written in place), and no window while the run is in flight.
+TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
+    TMadeFolder install("C:\\Program Files\\Korlund");
+    MarkInstalled(install.Path());
+    const std::string map = install.Path() + "\\VelmoraMap\\";
+    WriteTestFile(map + "map.txt", "old map");
+    WriteTestFile(map + "shared.txt", "old shared");
+    driver::HeldFile sharing(map + "shared.txt", driver::HeldFile::TSharing::ReadWrite);
+    ASSERT_TRUE(sharing.Holding());
+    WriteArchive("UpdatesMap.dt", SoundArchive(kMap));
+    WriteArchive("UpdatesWork.dt", SoundArchive(kWork));
+
+    HoldEntries();
+    const std::string arguments = "/S " + LogSwitch();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    // In flight: both archives checked, the first entry held.
+    ASSERT_TRUE(WatchUntil([&] { return LogHolds("Архив проверен: \"" + Archive("UpdatesWork.dt") + "\"."); }));
+    for (std::size_t i = 0; i < kMap.size() + kWork.size(); ++i) {
+        LetEntriesGo(1);
+        WatchUntil([] { return false; }, 100);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+
+    sharing.Release();
+    EXPECT_EQ(ReadFileText(map + "map.txt"), "new map");
+    EXPECT_EQ(ReadFileText(map + "Data\\Sub\\legend.txt"), "new legend");
+    EXPECT_EQ(ReadFileText(map + "shared.txt"), "new shared");
+    EXPECT_EQ(ReadFileText(install.Path() + "\\VelmoraWork\\work.txt"), "new work");
+    const std::vector<std::string> expected = LogStart(arguments) + std::vector<std::string>{
+                              "Папка установки: \"" + install.Path() + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                              "Заменён: \"" + map + "map.txt\".",
+                              "Создан: \"" + map + "Data\\Sub\\legend.txt\".",
+                              "Записан на месте: \"" + map + "shared.txt\".",
+                              "Создан: \"" + install.Path() + "\\VelmoraWork\\work.txt\".",
+                              "Итог: обновление завершено (код завершения 0).",
+                          };
+    EXPECT_EQ(LogLines(), expected);
+}
+
+// Runs under /S that fail: status 1, no window, the log names the message, and what the case
+// says about the files.
+class UnattendedFailure;
+struct TFailureCase {
+    const char* Name;
+    std::string (*Arguments)(const Unattended&);  // after /S and the log switch
+    void (*Prepare)(UnattendedFailure&);
+    std::vector<std::string> (*Log)(const Unattended&);  // after the line of the start
+};
+
+class UnattendedFailure : public Unattended, public ::testing::WithParamInterface<TFailureCase> {
+public:
+    std::unique_ptr<driver::HeldFile> held;
+    std::unique_ptr<TMadeFolder> proposed;
+};
+
+std::string NamedFolder(const Unattended& t) { return "/D=" + t.InstallFolder(); }
+
+const TFailureCase kFailures[] = {
+    {"DamagedArchiveWritesNothing", NamedFolder,
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         TArchiveBytes work = SoundArchive(kWork);
+         t.WriteArchive("UpdatesWork.dt", work.CutTo(work.Size() - 2));
+     },
+     [](const Unattended& t) {
+         const std::string message = "Ошибка чтения архива: \"" + t.Archive("UpdatesWork.dt") + "\", \"" +
+                                     t.WorkFile("work.txt") + "\".";
+         return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\".",
+                                         "Архив проверен: \"" + t.Archive("UpdatesMap.dt") + "\".",
+                                         "Архив не прошёл проверку: " + message, "Ошибка: " + message};
+     }},
+    {"MissingFolderIsNotCreated", [](const Unattended& t) { return "/D=" + t.InstallFolder() + "\\Нет такой"; },
+     [](UnattendedFailure& t) { t.PrepareUpdate(); },
+     [](const Unattended& t) {
+         return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\\Нет такой\".",
+                                         "Ошибка: Ошибка создания директории. Укажите другое имя."};
+     }},
+    // Thirty tries a second apart (shortened here by the test build), then "Отказ".
+    {"HeldTargetStopsTheRunAfterItsRetries", NamedFolder,
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         t.held = std::make_unique<driver::HeldFile>(t.MapFile("map.txt"), driver::HeldFile::TSharing::None);
+         t.ShortenRetryWait(10);
+     },
+     [](const Unattended& t) {
+         const std::string message = "Ошибка записи файла: \"" + t.MapFile("map.txt") + "\".";
+         std::vector<std::string> lines{"Папка установки: \"" + t.InstallFolder() + "\".",
+                                        "Архив проверен: \"" + t.Archive("UpdatesMap.dt") + "\".",
+                                        "Архив проверен: \"" + t.Archive("UpdatesWork.dt") + "\".",
+                                        "Вопрос: " + message};
+         lines.insert(lines.end(), 30, "Ответ без участия пользователя: Повтор.");
+         return lines + std::vector<std::string>{"Ответ без участия пользователя: Отказ.",
+                                                 "Не записан: \"" + t.MapFile("map.txt") + "\".",
+                                                 "Ошибка: " + message};
+     }},
+    // Nobody can say "Да" to a folder the run only guessed: one without the installed program.
+    {"ProposedFolderWithoutTheProgramIsNotUsed", [](const Unattended&) { return std::string(); },
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         t.proposed = std::make_unique<TMadeFolder>("C:\\Program Files\\Korlund");
+     },
+     [](const Unattended&) {
+         return std::vector<std::string>{"Папка установки: \"C:\\Program Files\\Korlund\".",
+                                         "Вопрос: Не обнаружена программа в указанной папке. Продолжить?",
+                                         "Ответ без участия пользователя: Отмена."};
+     }},
+};
+
+TEST_P(UnattendedFailure, EndsWithStatus1AndTheLogNamesTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(GetParam().Prepare(*this));
+    const std::string named = GetParam().Arguments(*this);
+    const std::string arguments = "/S " + LogSwitch() + (named.empty() ? "" : " " + named);
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(1));
+    if (held) held->Release();
+
+    ExpectNothingWritten();
+    EXPECT_FALSE(FolderExists(InstallFolder() + "\\Нет такой"));
+    if (proposed) {
+        EXPECT_FALSE(FolderExists(proposed->Path() + "\\VelmoraMap"));
+    }
+    EXPECT_EQ(LogLines(), LogStart(arguments) + GetParam().Log(*this) +
+                              std::vector<std::string>{"Итог: ошибка, обновление не завершено (код завершения 1)."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnattendedFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
+
+// /D= takes the rest of the line: blanks and Cyrillic letters, with or without quotes around it.
+struct TFolderCase {
+    const char* Name;
+    const char* Subfolder;  // below the test's installation folder
+    bool Quoted;
+};
+
+class UnattendedFolder : public Unattended, public ::testing::WithParamInterface<TFolderCase> {};
+
+TEST_P(UnattendedFolder, InstallsIntoTheFolderNamed) {
+    const std::string folder = InstallFolder() + "\\" + GetParam().Subfolder;
+    MarkInstalled(folder);
+    WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\map.txt", "new map"}}));
+    const std::string named = GetParam().Quoted ? "/D=\"" + folder + "\"" : "/D=" + folder;
+    ASSERT_NO_FATAL_FAILURE(Launch("/S " + LogSwitch() + " " + named));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    EXPECT_EQ(ReadFileText(folder + "\\VelmoraMap\\map.txt"), "new map");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Папка установки: \"" + folder + "\".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnattendedFolder,
+                         ::testing::Values(TFolderCase{"Blanks", "Program Files  x", false},
+                                           TFolderCase{"Cyrillic", "Корлунд", false},
+                                           TFolderCase{"BlanksAndCyrillic", "Мои программы\\Корлунд 2", false},
+                                           TFolderCase{"Quoted", "Мои программы\\Корлунд 3", true}),
+                         [](const ::testing::TestParamInfo<TFolderCase>& info) { return info.param.Name; });
+
+// What ends the program before anything is done: the box of /?, a command line not understood,
+// a log that cannot be created. A box only without /S; the wizard never.
+struct TBeforeAnythingCase {
+    const char* Name;
+    std::string (*Arguments)(const Unattended&);
+    DWORD Status;
+    std::string (*Box)(const Unattended&);  // its text; nullptr: no window at all
+    const char* BoxTitle;
+    const char* Screenshot;
+};
+
+std::string Usage() { return UsageText(); }
+
+class BeforeAnything : public Unattended, public ::testing::WithParamInterface<TBeforeAnythingCase> {};
+
+TEST_P(BeforeAnything, EndsWithItsStatusAndChangesNothing) {
+    const TBeforeAnythingCase& c = GetParam();
+    PrepareUpdate();
+    ASSERT_NO_FATAL_FAILURE(Launch(c.Arguments(*this)));
+    if (c.Box) {
+        HWND box = nullptr;
+        ASSERT_TRUE(WatchUntil([&] {
+            for (const auto& [window, seen] : VisibleWindows())
+                if (seen.Title == c.BoxTitle && seen.ClassName == "#32770") box = window;
+            return box != nullptr || !Running();
+        })) << "no box";
+        ASSERT_NE(box, nullptr) << "no box";
+        ASSERT_TRUE(driver::WaitForBoxReady(box));
+        const driver::TBox read = driver::ReadBox(box);
+        EXPECT_EQ(read.Message, c.Box(*this));
+        EXPECT_EQ(read.Buttons, std::vector<std::string>{"OK"});
+        if (c.Screenshot) {
+            ASSERT_TRUE(driver::WaitForPainted(box));
+            driver::SaveScreenshot(driver::ScreenshotFolder() + c.Screenshot, box);
+        }
+        ASSERT_TRUE(driver::BringToFront(box));
+        driver::PressKey(VK_RETURN);
+        EXPECT_TRUE(EndsWithStatus(c.Status));
+        for (const TSeenWindow& seen : seen_) EXPECT_NE(seen.ClassName, "TFormMain") << "the wizard opened";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(c.Status));
+    }
+    ExpectNothingWritten();
+    EXPECT_FALSE(FileExists(LogFile())) << "a log was written";
+}
+
+std::string MissingLogFolder(const Unattended& t) { return t.Folder() + "\\нет папки\\setup.log"; }
+
+const TBeforeAnythingCase kBeforeAnything[] = {
+    {"Help", [](const Unattended& t) { return "/? " + t.LogSwitch(); }, 0, [](const Unattended&) { return Usage(); },
+     "Установка обновлений", "usage_box.bmp"},
+    {"HelpUnderS", [](const Unattended& t) { return "/S /? " + t.LogSwitch(); }, 0, nullptr, nullptr, nullptr},
+    {"UnknownSwitch", [](const Unattended& t) { return "/X " + t.LogSwitch(); }, 87,
+     [](const Unattended&) { return "Параметр не распознан: \"/X\".\n\n" + Usage(); }, "Установка обновлений",
+     "unknown_switch_box.bmp"},
+    {"UnknownSwitchUnderS", [](const Unattended& t) { return "/S /Q " + t.LogSwitch(); }, 87, nullptr, nullptr, nullptr},
+    {"LogThatCannotBeCreated", [](const Unattended& t) { return "\"/LOG=" + MissingLogFolder(t) + "\""; }, 1,
+     [](const Unattended& t) { return "Ошибка создания журнала: \"" + MissingLogFolder(t) + "\"."; }, "Ошибка",
+     nullptr},
+    {"LogThatCannotBeCreatedUnderS", [](const Unattended& t) { return "/S \"/LOG=" + MissingLogFolder(t) + "\""; },
+     1, nullptr, nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
+                         [](const ::testing::TestParamInfo<TBeforeAnythingCase>& info) { return info.param.Name; });
+
+// The wizard writes the same log: each question with the user's answer, each entry, the outcome.
+TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
+    WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
+                                                {"%InstallDir%\\locked.txt", "new locked"}}));
+    WriteArchive("UpdatesWork.dt", SoundArchive(kWork));
+    const std::string install = InstallFolder() + "\\Новая";
+    ForceDirectories(install + "\\VelmoraMap");
+    WriteTestFile(install + "\\VelmoraMap\\locked.txt", "old locked");
+    driver::HeldFile holder(install + "\\VelmoraMap\\locked.txt", driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+
+    ASSERT_NO_FATAL_FAILURE(Start(LogSwitch()));
+    ASSERT_NO_FATAL_FAILURE(StartRun(install));
+    const HWND notFound = WaitForDialog(kConfirmTitle);
+    ASSERT_NE(notFound, nullptr) << "no question about the folder";
+    ClickDialogButton(notFound, "&Да");
+    ASSERT_TRUE(driver::WaitForWindowGone(notFound, kWaitMs));
+    const HWND locked = WaitForDialog(kConfirmTitle);
+    ASSERT_NE(locked, nullptr) << "no question about the locked file";
+    ClickDialogButton(locked, "&Игнор");
+    ASSERT_TRUE(WaitForPage(Finish, 30000));
+    ASSERT_TRUE(WaitForFocusText("Закрыть"));
+    driver::Click(VisibleControl("Закрыть"));
+    EXPECT_TRUE(EndsWithStatus(4));
+
+    const std::string map = install + "\\VelmoraMap\\";
+    const std::vector<std::string> expected = LogStart(LogSwitch()) + std::vector<std::string>{
+                              "Папка установки: \"" + install + "\".",
+                              "Вопрос: Не обнаружена программа в указанной папке. Продолжить?",
+                              "Ответ: Да.",
+                              "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                              "Создан: \"" + map + "a.txt\".",
+                              "Вопрос: Ошибка записи файла: \"" + map + "locked.txt\".",
+                              "Ответ: Игнор.",
+                              "Пропущен: \"" + map + "locked.txt\".",
+                              "Создан: \"" + install + "\\VelmoraWork\\work.txt\".",
+                              "Итог: не завершено: пропущен файл (код завершения 4).",
+                          };
+    EXPECT_EQ(LogLines(), expected);
+}
+
+}  // namespace
+}  // namespace e2e
