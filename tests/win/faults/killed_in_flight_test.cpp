@@ -56,21 +56,28 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     {
         driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
                                         "\"" + archive + "\" \"" + install + "\" in-flight");
-        // Once every entry in flight has its temporary file: whole, or the large one standing
-        // still after its first MiB.
+        // Once the second entry is committed and every entry in flight has its temporary file,
+        // whole, or the large one standing still after its first MiB.
         std::vector<std::string> temporary;
         ASSERT_TRUE(KillOnceBegun(
             extraction,
             [&] {
                 temporary = TemporaryFilesBelow(install);
-                if (temporary.size() != static_cast<std::size_t>(kLastInFlight - kFirstInFlight + 1)) return false;
-                int whole = 0, standingStill = 0;
+                std::set<int> whole;
+                bool standingStill = false;
                 for (const std::string& path : temporary) {
+                    const std::string file = path.substr(path.rfind('\\') + 1);
                     const std::int64_t size = FileSize(path);
-                    standingStill += size >= kStandStillAfter ? 1 : 0;
-                    whole += size >= kSmallSize && size < kStandStillAfter ? 1 : 0;
+                    for (int k = kFirstInFlight; k <= kLastInFlight; ++k) {
+                        if (!IsTempNameFor(file, Name(k))) continue;
+                        if (k == kLarge) standingStill = size >= kStandStillAfter;
+                        else if (size == static_cast<std::int64_t>(New(k).size())) whole.insert(k);
+                    }
                 }
-                return standingStill == 1 && whole == kLastInFlight - kFirstInFlight;
+                return temporary.size() == static_cast<std::size_t>(kLastInFlight - kFirstInFlight + 1) &&
+                       whole.size() == static_cast<std::size_t>(kLastInFlight - kFirstInFlight) && standingStill &&
+                       FileSize(install + "\\" + Name(kFirstInFlight - 1)) ==
+                           static_cast<std::int64_t>(New(kFirstInFlight - 1).size());
             },
             kBoundMs))
             << temporary.size() << " temporary files";
