@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "global/handles_win.h"
 #include "global/wide_win.h"
 
@@ -73,4 +75,10 @@ std::string Pattern(std::size_t size, int seed) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
     return bytes;
+}
+
+std::string NumberedName(int entry, const char* extension) {
+    char name[16];
+    std::snprintf(name, sizeof name, "e%02d%s", entry, extension);
+    return name;
 }

@@ -21,3 +21,5 @@ std::string UnixFileName(const std::string& path);
 // Bytes that differ from position to position, so that a block written at the wrong place shows;
 // another seed gives other bytes.
 std::string Pattern(std::size_t size, int seed);
+// "e03.txt" for entry 3 and extension ".txt": names that sort in table order.
+std::string NumberedName(int entry, const char* extension);

@@ -32,11 +32,7 @@ namespace {
 
 constexpr DWORD kBoundMs = 30000;
 
-std::string Name(int entry) {
-    char name[16];
-    std::snprintf(name, sizeof name, "e%02d.txt", entry);
-    return name;
-}
+std::string Name(int entry) { return NumberedName(entry, ".txt"); }
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 // Of different lengths, so that a file written from the wrong block shows.
 std::string New(int entry) { return Pattern(1000 + 37 * static_cast<std::size_t>(entry), entry); }

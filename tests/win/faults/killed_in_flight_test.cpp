@@ -30,11 +30,7 @@ constexpr int kFirstInFlight = 3;
 constexpr int kLastInFlight = 9;
 constexpr DWORD kBoundMs = 60000;
 
-std::string Name(int entry) {
-    char name[16];
-    std::snprintf(name, sizeof name, "e%02d.bin", entry);
-    return name;
-}
+std::string Name(int entry) { return NumberedName(entry, ".bin"); }
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 constexpr std::int64_t kSmallSize = 3000;  // and a few bytes more
 std::string New(int entry) {
