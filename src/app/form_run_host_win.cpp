@@ -33,13 +33,17 @@ TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
 }
 
 TFormRunHost::~TFormRunHost() {
-    InvalidateChanged();
+    ShowChanged();
     RemoveWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass);
     form_.ProgressBar.SetDrawAtOnce(true);
     RedrawWindow(form_.Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TFormRunHost::InvalidateChanged() {
+void TFormRunHost::ShowChanged() {
+    if (caption_) {
+        form_.SetControlText(form_.LabelFileName, *caption_);
+        caption_.reset();
+    }
     if (labelChanged_) {
         labelChanged_ = false;
         InvalidateRect(form_.LabelFileName, nullptr, TRUE);
@@ -47,25 +51,26 @@ void TFormRunHost::InvalidateChanged() {
     form_.ProgressBar.InvalidateChanged();
 }
 
-void TFormRunHost::SetFileNameCaption(const std::string& caption) { form_.SetControlText(form_.LabelFileName, caption); }
+void TFormRunHost::SetFileNameCaption(const std::string& caption) { caption_ = caption; }
 void TFormRunHost::SetGaugePosition(std::int32_t position) { form_.ProgressBar.SetPosition(position); }
 
 // Nothing is marked for painting between frames, so that an empty queue stays cheap to look at.
 void TFormRunHost::ProcessMessages() {
     const std::uint64_t now = clock_();
     if (!lastFrame_ || now - *lastFrame_ >= kFrameMs) {
-        lastFrame_ = now;
-        InvalidateChanged();
+        lastFrame_ = lastLook_ = now;
+        ShowChanged();
         Application.ProcessMessages();
-    } else {
-        Application.ProcessMessagesExceptPaint([this] { InvalidateChanged(); });
+    } else if (now - lastLook_ >= kQueueMs) {
+        lastLook_ = now;
+        Application.ProcessMessagesExceptPaint([this] { ShowChanged(); });
     }
 }
 
 bool TFormRunHost::Paused() const { return form_.Paused; }
 
 int TFormRunHost::AskUser(const std::string& text, unsigned buttons) {
-    InvalidateChanged();
+    ShowChanged();
     return form_.Ask(text, buttons);
 }
 std::string TFormRunHost::InstallPathText() const { return form_.ControlText(form_.EInstallPath); }
@@ -73,6 +78,6 @@ void TFormRunHost::SetGaugeMaximum(std::int32_t maximum) { form_.ProgressBar.Set
 void TFormRunHost::ShowGauge() { form_.ProgressBar.Show(); }
 bool TFormRunHost::Aborted() const { return form_.Aborted; }
 void TFormRunHost::ShowError(const std::string& caption, const std::string& text) {
-    InvalidateChanged();
+    ShowChanged();
     ::ShowError(caption, text);
 }

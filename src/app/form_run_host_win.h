@@ -4,20 +4,24 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/form_main_win.h"
 #include "engine/extract_host.h"
 
-// The label and the gauge take every change at once (their window texts, which screen readers
-// read, are current after every entry), but while the host lives the progress page is painted at
-// most once per frame: between frames, processing pending messages still handles input, posted
-// and sent messages after every entry and leaves painting for the next frame. Before anything
-// is dispatched between frames (a press of "Прервать" may open a question), before the engine's
-// own question or error box, and at the end of the host, the label and the gauge are marked for
-// painting, so that whatever paints next shows them current.
+// While the host lives the progress page changes at most once per frame: the label takes the
+// latest entry's name then (its window text, which screen readers read, changes 30 times a second
+// rather than after each of a thousand small entries, each change a trip to the window system),
+// and it and the gauge are painted then. Between frames, pending input, posted and sent messages
+// are still handled, but the queue is looked at no more often than every kQueueMs: looking costs
+// as much as a small entry's commit. Before anything is dispatched between frames (a press of
+// "Прервать" may open a question), before the engine's own question or error box, and at the end
+// of the host, the label takes its text and both are marked for painting, so that whatever is
+// shown next is current.
 class TFormRunHost final : public IRunHost {
 public:
     static constexpr std::uint64_t kFrameMs = 33;
+    static constexpr std::uint64_t kQueueMs = 10;
     using TClock = std::function<std::uint64_t()>;  // milliseconds; GetTickCount64 when empty
 
     explicit TFormRunHost(TFormMain& form, TClock clock = {});
@@ -38,11 +42,14 @@ public:
     void ShowError(const std::string& caption, const std::string& text) override;
 
 private:
-    // Marks the label and the gauge for painting when they changed since they were last marked.
-    void InvalidateChanged();
+    // Gives the label the caption waiting for it, and marks the label and the gauge for painting
+    // when they changed since they were last marked.
+    void ShowChanged();
 
     TFormMain& form_;
     TClock clock_;
     std::optional<std::uint64_t> lastFrame_;
+    std::uint64_t lastLook_ = 0;          // when the queue was last looked at
+    std::optional<std::string> caption_;  // the label's text, waiting for the next frame
     bool labelChanged_ = false;  // set by the label's subclass procedure
 };

@@ -120,10 +120,15 @@ private:
         target.Folder = ExpandPathMacros(stored.Folder, run_.InstallDir);
         target.Name = stored.Name;
         target.Path = target.Folder + "\\" + stored.Name;
-        if (!ForceDirectoriesQuiet(target.Folder)) {
-            Fail(texts::FolderCreateError(target.Folder));
-            Report(target.Path, TEntryAction::Failed);
-            return false;
+        // Entries mostly come folder by folder: one made or found for the entry before is not
+        // looked at again (a write into it that fails is asked about, and Retry makes it again).
+        if (target.Folder != lastFolder_) {
+            if (!ForceDirectoriesQuiet(target.Folder)) {
+                Fail(texts::FolderCreateError(target.Folder));
+                Report(target.Path, TEntryAction::Failed);
+                return false;
+            }
+            lastFolder_ = target.Folder;
         }
 
         // The length was read before any file was touched, so a bad offset loses nothing. A block
@@ -217,8 +222,9 @@ private:
     // cannot be written is asked about, as is a write that fails (a full disk): Retry tries again,
     // Abort ends the call, any other answer skips.
     TWriteOutcome WriteEntry(const TEntryTarget& target, const TEntryCopy& entry, std::optional<TTempFile> temp) {
-        for (;;) {
+        for (bool retried = false;;) {
             if (!temp) {
+                if (retried) ForceDirectoriesQuiet(target.Folder);
                 TEntryCopyOutcome copy = CopyEntryToTempFile(source_, entry, buffer_.Get(), pacing_);
                 if (copy.Result == TEntryCopyResult::ReadFailed) return TWriteOutcome::ReadFailed;
                 temp = std::move(copy.File);
@@ -234,6 +240,7 @@ private:
             const int answer = host_.AskUser(texts::FileWriteError(target.Path), mbAbort | mbRetry | mbIgnore);
             if (answer == mrAbort) return TWriteOutcome::Aborted;
             if (answer != mrRetry) return TWriteOutcome::Skipped;
+            retried = true;
         }
     }
 
@@ -251,6 +258,7 @@ private:
     // Each stored folder part met at an entry's turn, as it was expanded then: the folder made and
     // searched, into which later entries of the same folder part may be written ahead.
     std::unordered_map<std::string, std::string> folders_;
+    std::optional<std::string> lastFolder_;  // the folder of the entry before, made or found then
     std::size_t nextToPost_ = 0;  // the first entry not handed to the workers
     // Last: ended first, so no worker outlives what it reads.
     std::optional<TEntryWorkers> workers_;

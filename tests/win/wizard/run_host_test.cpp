@@ -1,5 +1,6 @@
-// The wizard during a run: the label and the gauge are current after every entry, messages are
-// handled after every entry, and the progress page is painted at most once per frame.
+// The wizard during a run: the label takes its text and the progress page is painted at most once
+// per frame, and between frames messages are handled whenever the queue has not been looked at
+// for a while.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -63,7 +64,7 @@ protected:
     TFormRunHost::TClock clock_ = [this] { return now_; };
 };
 
-TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) {
+TEST_F(RunHost, BetweenFramesMessagesAreHandledAndTheLabelAndPaintingWait) {
     PaintCounter label(form_->LabelFileName);
     TFormRunHost host(*form_, clock_);
     host.ProcessMessages();  // the first processing is a frame
@@ -73,27 +74,38 @@ TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) 
     host.SetFileNameCaption("Файл: a.bin...");
     host.SetGaugePosition(500);
     host.ProcessMessages();
-    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: a.bin...");
+    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Подготовка...");
     EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "50%");
     EXPECT_EQ(label.Paints, 0);
 
     // A message sent by another program (as WM_NULL from a responsiveness probe) and one posted
-    // (a close request) are both handled before the next frame; what is dispatched may open a
-    // question, so the label and the gauge are first marked for painting.
+    // (a close request) wait until the queue has not been looked at for kQueueMs, and are
+    // handled before the next frame; what is dispatched may open a question, so the label first
+    // takes its text and it and the gauge are marked for painting.
     std::atomic<bool> answered = false;
     std::thread sender([&] {
         DWORD_PTR result = 0;
         SendMessageTimeoutW(form_->Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
         answered = true;
     });
+    for (int i = 0; i < 1000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(5);
     PostMessageW(form_->Handle, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 1000 && !(answered && Application.Terminated()); ++i) {
-        host.ProcessMessages();
-        Sleep(5);
-    }
+    now_ += TFormRunHost::kQueueMs - 2;
+    host.ProcessMessages();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(Application.Terminated());
+    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Подготовка...");
+
+    // Two looks before the next frame: one that handles a sent message may end there and leave a
+    // posted one for the next.
+    now_ += 1;
+    host.ProcessMessages();
+    now_ += TFormRunHost::kQueueMs;
+    host.ProcessMessages();
     sender.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(Application.Terminated());
+    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: a.bin...");
     EXPECT_EQ(label.Paints, 0);
     EXPECT_TRUE(WaitsForPaint(form_->LabelFileName));
     EXPECT_TRUE(WaitsForPaint(form_->ProgressBar.Handle));
@@ -101,6 +113,7 @@ TEST_F(RunHost, BetweenFramesTextsAreCurrentMessagesAreHandledAndPaintingWaits) 
     host.SetFileNameCaption("Файл: b.bin...");
     now_ += TFormRunHost::kFrameMs;
     host.ProcessMessages();
+    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: b.bin...");
     EXPECT_EQ(label.Paints, 1);
     EXPECT_FALSE(WaitsForPaint(form_->LabelFileName));
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
@@ -118,6 +131,7 @@ TEST_F(RunHost, TheEndOfTheRunPaintsWhatChangedAndDrawsAtOnceAgain) {
     host->ProcessMessages();
     EXPECT_EQ(label.Paints, 0);
     host.reset();
+    EXPECT_EQ(driver::WindowText(form_->LabelFileName), "Файл: last.bin...");
     EXPECT_EQ(label.Paints, 1);
     EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "100%");
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
