@@ -3,6 +3,13 @@
 // handed back in that order; a worker decides nothing and touches nothing the user sees: it
 // creates the temporary file beside the target and copies the entry's data into it through its
 // own reader of the archive's handle and its own buffer. A job that fails is handed back failed.
+//
+// A written file then replaces its target on a worker, strictly in table order: an entry is
+// committed only once every entry before it is committed or settled by the window's thread. A
+// file whose turn has not come waits, written, while its worker goes on with the next job. A
+// commit that is refused (a target held or read-only) is handed back uncommitted and holds every
+// later commit until the window's thread has settled that entry (asked, retried, written in place,
+// skipped), so a question about an entry always comes before any later entry is committed.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +18,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -33,54 +41,81 @@ inline constexpr std::size_t kMaxEntriesInFlight = 8;
 // Used from the window's thread only; the threads start with the first job.
 class TEntryWorkers {
 public:
-    TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize);
+    // noteExisting: each commit first tests whether its target exists (for the run's log).
+    TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting);
     TEntryWorkers(const TEntryWorkers&) = delete;
     TEntryWorkers& operator=(const TEntryWorkers&) = delete;
     // Drops every job (their temporary files are removed) and ends the threads.
     ~TEntryWorkers();
 
-    void Post(TEntryCopy entry);
+    // index: the entry's place in the table; entries are posted in table order. commitAhead: the
+    // entry may be committed before its turn on the window's thread has begun; otherwise not
+    // before AllowCommitsThrough names it.
+    void Post(TEntryCopy entry, std::size_t index, bool commitAhead);
+    void AllowCommitsThrough(std::size_t index);
+    // The window's thread has settled the entry (committed it, or the user skipped it): the next
+    // entry's commit may go ahead.
+    void Settled(std::size_t index);
     // Posted and not yet taken back.
     std::size_t InFlight() const { return inFlight_.size(); }
     const TEntryCopy& Oldest() const;
 
     struct TDone {
         TEntryCopy Entry;
-        TEntryCopyOutcome Copy;
+        TEntryCopyOutcome Copy;    // its File is empty once committed
+        bool Committed = false;    // the target replaced by the worker
+        bool Existed = false;      // the target was there before the commit (when noted)
         std::exception_ptr Error;  // raised on the worker, to be raised again by the taker
     };
     // Waits for the oldest job and hands it back. While it waits, pacing.OnTick runs on this
     // thread whenever pacing.IntervalMs have passed on pacing.Clock, with the bytes written so far.
     TDone TakeOldest(const TCopyPacing& pacing);
     // Drops every job in flight and returns once no worker holds one: their temporary files are
-    // gone by then.
+    // gone by then, and nothing more is committed. The next job posted is the next to commit.
     void DropAll();
 
 private:
     struct TJob {
-        explicit TJob(TEntryCopy entry) : Entry(std::move(entry)) {}
+        TJob(TEntryCopy entry, std::size_t index, bool commitAhead)
+            : Entry(std::move(entry)), Index(index), CommitAhead(commitAhead) {}
         TEntryCopy Entry;
+        const std::size_t Index;
+        const bool CommitAhead;
         TCopyWatch Watch;
-        bool Done = false;  // the rest is the worker's until then
+        bool Done = false;  // the rest is the workers' until then
         TEntryCopyOutcome Copy;
+        bool Committed = false;
+        bool Existed = false;
         std::exception_ptr Error;
     };
 
     void Work(std::span<char> buffer);
+    // Under the lock: the written job whose turn to be committed has come, taken out of those
+    // waiting; none when its turn has not come.
+    std::shared_ptr<TJob> TakeCommittableLocked();
+    bool MayCommitLocked(const TJob& job) const;
+    // Replaces the job's target with its written file; on the worker, outside the lock.
+    void Commit(TJob& job);
     void DropAllLocked(std::unique_lock<std::mutex>& lock);
 
     HANDLE archive_;
     unsigned count_;
     std::size_t bufferSize_;
+    bool noteExisting_;
     std::vector<std::vector<char>> buffers_;  // one for each worker
     // The window thread's list, in table order. A job shared with a worker lives until both let
     // it go, so one dropped while a worker writes it goes with its file when the worker is done.
     std::deque<std::shared_ptr<TJob>> inFlight_;
 
     std::mutex mutex_;
-    std::condition_variable posted_;   // a job waits, or the threads are to end
+    // A job waits to be written, a written one's turn to be committed came, or the threads are to end.
+    std::condition_variable work_;
     std::condition_variable changed_;  // a job is done, or a worker let one go
     std::deque<std::shared_ptr<TJob>> waiting_;
+    std::map<std::size_t, std::shared_ptr<TJob>> written_;  // complete, waiting for their turn
+    std::size_t nextCommit_ = 0;   // the entry whose commit is next
+    std::size_t commitEnd_ = 0;    // entries from here on not committed before their turn
+    bool restartTurns_ = false;    // set by a drop: the next job posted is the next to commit
     unsigned busy_ = 0;
     bool ending_ = false;
     std::vector<std::thread> threads_;

@@ -34,10 +34,11 @@ enum class TWriteOutcome { Written, WrittenInPlace, Skipped, ReadFailed, Aborted
 
 std::uint64_t TickCount() { return static_cast<std::uint64_t>(GetTickCount64()); }
 
-// The window's thread takes each entry in table order: its folder, its label, its commit, the
-// question about it, the byte count. With workers, the entries' data is written into their
-// temporary files ahead of their turn; a later entry is never committed before an earlier one,
-// and an extraction that ends early drops what the workers wrote ahead.
+// The window's thread takes each entry in table order: its folder, its label, the question about
+// it, the byte count. With workers, the entries' data is written into their temporary files ahead
+// of their turn and committed by the workers in table order; a later entry is never committed
+// before an earlier one is settled, a commit refused stops the later ones until the window's
+// thread has settled it, and an extraction that ends early drops what the workers wrote ahead.
 class TExtraction {
 public:
     TExtraction(const TArchiveView& archive, TMessages& messages, TRunContext& run, IExtractHost& host)
@@ -58,7 +59,8 @@ public:
         const unsigned workers = test_hooks::EntryWorkers ? test_hooks::EntryWorkers() : kEntryWorkers;
         if (workers > 0) {
             workers_.emplace(archive.Handle.Get(), workers,
-                             test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kWorkerBufferSize);
+                             test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kWorkerBufferSize,
+                             run.Log != nullptr);
         }
     }
 
@@ -148,10 +150,11 @@ private:
         folders_.insert_or_assign(stored.Folder, target.Folder);
 
         const TEntryCopy entry{target.Folder, target.Name, item.Offset, block.Length};
-        std::optional<TTempFile> writtenAhead = TakeWrittenAhead(index, entry);
+        TWrittenAhead ahead = TakeWrittenAhead(index, entry, CommitsAhead(stored.Folder));
         // Asked only for a log: a run without one spares every entry this trip to the file system.
-        const bool existed = run_.Log && FileExistsQuiet(target.Path);
-        const TWriteOutcome outcome = WriteEntry(target, entry, std::move(writtenAhead));
+        const bool existed = ahead.Committed ? ahead.Existed : run_.Log && FileExistsQuiet(target.Path);
+        const TWriteOutcome outcome =
+            ahead.Committed ? TWriteOutcome::Written : WriteEntry(target, entry, std::move(ahead.File));
         Report(target.Path, ActionOf(outcome, existed));
         switch (outcome) {
             case TWriteOutcome::ReadFailed:
@@ -168,37 +171,55 @@ private:
                 messages_.Skipped = true;
                 break;
         }
+        if (workers_) workers_->Settled(index);
         run_.DoneBytes += block.Length;
         host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes, run_.TotalBytes));
         host_.ProcessMessages();
         return true;
     }
 
-    // The entry's complete temporary file, written by a worker; nothing when there are no workers
-    // or the worker's write failed, and the window's thread then writes it.
-    std::optional<TTempFile> TakeWrittenAhead(std::size_t index, const TEntryCopy& entry) {
-        if (!workers_) return std::nullopt;
+    struct TWrittenAhead {
+        bool Committed = false;  // the worker replaced the target
+        bool Existed = false;    // the target was there before (noted for a log)
+        std::optional<TTempFile> File;  // the complete temporary file, not committed
+    };
+
+    // The entry as a worker left it: committed, or its complete temporary file; nothing when
+    // there are no workers or the worker's write failed, and the window's thread then writes it.
+    TWrittenAhead TakeWrittenAhead(std::size_t index, const TEntryCopy& entry, bool commitAhead) {
+        if (!workers_) return {};
         // Written ahead into a folder that is no longer this entry's (the fonts folder changed
-        // in the registry meanwhile): the entries behind it may be too.
+        // in the registry meanwhile): the entries behind it may be too. What a worker committed
+        // before this turn stays where it went.
         if (workers_->InFlight() > 0 && workers_->Oldest().Folder != entry.Folder) {
             workers_->DropAll();
             nextToPost_ = index;
         }
         if (nextToPost_ == index) {
-            workers_->Post(entry);
+            workers_->Post(entry, index, commitAhead);
             ++nextToPost_;
         }
+        if (!commitAhead) workers_->AllowCommitsThrough(index);
         PostAhead(index);
         TEntryWorkers::TDone done = workers_->TakeOldest(pacing_);
         if (done.Error) std::rethrow_exception(done.Error);
-        if (done.Copy.Result == TEntryCopyResult::Written) return std::move(done.Copy.File);
+        if (done.Committed) return {true, done.Existed, std::nullopt};
+        if (done.Copy.Result == TEntryCopyResult::Written) return {false, false, std::move(done.Copy.File)};
         // What failed ahead of the entry's turn (a full disk) may have passed since, and the
         // entries written behind it may have taken the room it needed: they are dropped, and the
         // entry is written again now, as if no worker had gone ahead. Only a failure then is
         // asked about.
         workers_->DropAll();
         nextToPost_ = index + 1;
-        return std::nullopt;
+        return {};
+    }
+
+    // Whether a worker may commit an entry of this stored folder part before the entry's turn:
+    // not when the folder it names may be another one by then (the fonts folder is read from the
+    // registry at each entry's turn), nor while a test holds the run before each entry, when
+    // nothing of that entry or a later one may be committed yet.
+    bool CommitsAhead(const std::string& storedFolder) const {
+        return !test_hooks::BeforeEntry && !ExpansionMayChange(storedFolder, run_.InstallDir);
     }
 
     // Hands the entries after the current one to the workers, in table order, as far as a folder
@@ -213,7 +234,8 @@ private:
             const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);
             const auto folder = folders_.find(stored.Folder);
             if (folder == folders_.end()) return;
-            workers_->Post(TEntryCopy{folder->second, stored.Name, check.Table.Items[nextToPost_].Offset, block.Length});
+            workers_->Post(TEntryCopy{folder->second, stored.Name, check.Table.Items[nextToPost_].Offset, block.Length},
+                           nextToPost_, CommitsAhead(stored.Folder));
             ++nextToPost_;
         }
     }

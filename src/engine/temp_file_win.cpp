@@ -68,6 +68,12 @@ void TTempFile::Discard() noexcept {
 // move by name costs, for every entry: each of them is a trip through the file system (and its
 // filters, a virus scanner's among them).
 bool TTempFile::ReplaceTarget(const std::wstring& target) {
+    if (!RenameOver(target)) return false;
+    handle_.Reset();
+    return true;
+}
+
+bool TTempFile::RenameOver(const std::wstring& target) {
     const std::size_t nameBytes = target.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);  // zeroed: the name ends in a null
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -78,7 +84,6 @@ bool TTempFile::ReplaceTarget(const std::wstring& target) {
     if (!SetFileInformationByHandle(handle_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
         return false;
     committed_ = true;
-    handle_.Reset();
     return true;
 }
 

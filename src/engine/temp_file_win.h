@@ -30,6 +30,8 @@ public:
     // False when the rename is refused, for example while another program holds the target; the
     // file then stays open under its own name, for another attempt or for copying from.
     bool ReplaceTarget(const std::wstring& target);
+    // The same, but the file stays open (under the target's name) until the owner lets it go.
+    bool RenameOver(const std::wstring& target);
     // Closes the file and leaves it where it is: the only place left that holds what it holds.
     void Keep() noexcept;
 

@@ -73,3 +73,7 @@ std::string ExpandPathMacros(const std::string& path, const std::string& install
     result = ReplaceAll(result, "%Fonts%", fonts.Get());
     return ReplaceAll(result, "%System32%", GetSystemDir());
 }
+
+bool ExpansionMayChange(const std::string& path, const std::string& installDir) {
+    return ReplaceAll(path, "%InstallDir%", installDir).find("%Fonts%") != std::string::npos;
+}

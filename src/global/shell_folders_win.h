@@ -19,3 +19,5 @@ std::string GetShellFolder(const std::string& name, std::vector<TRegistryWatch>&
 std::string ExpandPathMacros(const std::string& path, const std::string& installDir, TFontsFolder& fonts);
 // The same with the application object's fonts folder, which the program's runs share.
 std::string ExpandPathMacros(const std::string& path, const std::string& installDir);
+// Whether the expansion of `path` may change while `installDir` stays: it names the fonts folder.
+bool ExpansionMayChange(const std::string& path, const std::string& installDir);

@@ -1,6 +1,6 @@
-// The entries' data written ahead of their turn by the engine's worker threads while the window's
-// thread commits them in table order: what the user is asked, and what stands on disk afterwards,
-// is what an extraction without workers gives.
+// The entries' data written ahead of their turn by the engine's worker threads, and committed by
+// them in table order: what the user is asked, and what stands on disk afterwards, is what an
+// extraction without workers gives.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -76,12 +76,17 @@ protected:
         }
         return found;
     }
+    // Whether the target has its new length (each entry's is its own), looked at without opening
+    // the target: one open in another program refuses its replacement by a worker.
+    bool HasNewLength(int entry) const {
+        return FileSize(Target(Name(entry))) == static_cast<std::int64_t>(New(entry).size());
+    }
     // The targets that hold their new bytes are the first ones in table order (`skipped` counts as
     // done): none was committed before an earlier one.
     ::testing::AssertionResult CommittedInOrder(int count, int skipped = 0) const {
         int firstNotNew = 0;
         for (int k = 1; k <= count; ++k) {
-            if (k != skipped && !IsNew(k)) {
+            if (k != skipped && !HasNewLength(k)) {
                 if (firstNotNew == 0) firstNotNew = k;
             } else if (firstNotNew != 0) {
                 return ::testing::AssertionFailure() << "entry " << k << " was committed before entry " << firstNotNew;
@@ -160,6 +165,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, HeldWhileWrittenAheadTest,
                          ::testing::Values(TAnswerCase{"Abort", mrAbort}, TAnswerCase{"RetryAfterRelease", mrRetry},
                                            TAnswerCase{"Ignore", mrIgnore}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Once the first entry is done, the window's thread stands still: the workers write and commit
+// the entries in flight behind it all the same, in table order, and the rest at their turns.
+TEST_F(EntryWorkersTest, WorkersCommitAheadOfTheWindowsThreadInTableOrder) {
+    constexpr int kLastInFlight = static_cast<int>(kMaxEntriesInFlight);
+    constexpr int kCount = kLastInFlight + 4;
+    const TArchiveBytes bytes = Entries(kCount);
+    bool committedAhead = false;
+    host.OnProcessMessages = [&](int) {
+        EXPECT_TRUE(CommittedInOrder(kCount));
+        if (run.DoneBytes != Lengths(1, 1) || committedAhead) return;
+        committedAhead = WaitUntil([&] { return HasNewLength(kLastInFlight); }, kBoundMs);
+        EXPECT_TRUE(CommittedInOrder(kCount));
+        // Nothing more can be committed until the window's thread goes on: the target is opened.
+        EXPECT_TRUE(IsOld(kLastInFlight + 1)) << "posted only at a later entry's turn";
+    };
+
+    EXPECT_EQ(Extract(bytes), "");
+
+    EXPECT_TRUE(committedAhead);
+    for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
+    EXPECT_EQ(run.DoneBytes, Lengths(1, kCount));
+}
 
 class OneTargetTwiceTest : public EntryWorkersTest, public ::testing::WithParamInterface<unsigned> {};
 
