@@ -82,14 +82,16 @@ protected:
         return FileSize(Target(Name(entry))) == static_cast<std::int64_t>(New(entry).size());
     }
     // The targets that hold their new bytes are the first ones in table order (`skipped` counts as
-    // done): none was committed before an earlier one.
+    // done): none was committed before an earlier one. The targets are looked at from the last to
+    // the first, so that commits going on meanwhile in table order cannot look out of order.
     ::testing::AssertionResult CommittedInOrder(int count, int skipped = 0) const {
-        int firstNotNew = 0;
-        for (int k = 1; k <= count; ++k) {
-            if (k != skipped && !HasNewLength(k)) {
-                if (firstNotNew == 0) firstNotNew = k;
-            } else if (firstNotNew != 0) {
-                return ::testing::AssertionFailure() << "entry " << k << " was committed before entry " << firstNotNew;
+        int seenNew = 0;
+        for (int k = count; k >= 1; --k) {
+            if (k == skipped) continue;
+            if (HasNewLength(k)) {
+                if (seenNew == 0) seenNew = k;
+            } else if (seenNew != 0) {
+                return ::testing::AssertionFailure() << "entry " << seenNew << " was committed before entry " << k;
             }
         }
         return ::testing::AssertionSuccess();
