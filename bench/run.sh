@@ -10,6 +10,8 @@
 # the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
 # setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
 # --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
+# --compare NAME=SETUP.EXE ...: only (N) and (R), for each of the given builds of setup.exe in turn
+#     (another commit's, say) against the same plain copy, in the same rounds: before and after.
 # Results are printed and written to build/bench/results.txt; the workloads are removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +19,23 @@ root=$PWD
 
 runs=7
 a_mib=256; b_files=1024; b_kib=64; c_mib=1024
+compare=()
+usage() { echo "usage: bench/run.sh [--quick | --compare NAME=SETUP.EXE ...]" >&2; exit 2; }
 if [ "${1:-}" = "--quick" ]; then
     runs=2; a_mib=32; b_files=256; c_mib=128
+elif [ "${1:-}" = "--compare" ]; then
+    shift
+    [ $# -gt 0 ] || usage
+    for v in "$@"; do
+        [[ $v == ?*=?* ]] && [ -f "${v#*=}" ] || { echo "bench/run.sh: not NAME=an existing setup.exe: $v" >&2; exit 2; }
+        compare+=("${v%%=*}=$(realpath "${v#*=}")")
+    done
 elif [ -n "${1:-}" ]; then
-    echo "usage: bench/run.sh [--quick]" >&2; exit 2
+    usage
 fi
+# The workloads packed: all of them, or only the small files that --compare measures.
+workloads="a b c"
+[ ${#compare[@]} -gt 0 ] && workloads=b
 
 source scripts/prelude.sh
 
@@ -68,14 +82,16 @@ byte_ranges() {
         "$work/$1.entries"
 }
 echo "packing workloads..."
-mkdir -p "$work/a" "$work/b" "$work/c"
-for i in 0 1 2 3; do head -c $((a_mib << 20)) /dev/urandom >"$work/a/part$i.bin"; done
+for w in $workloads; do mkdir -p "$work/$w"; done
+if [ -d "$work/a" ]; then
+    for i in 0 1 2 3; do head -c $((a_mib << 20)) /dev/urandom >"$work/a/part$i.bin"; done
+fi
 head -c $((b_files * b_kib << 10)) /dev/urandom | split -b $((b_kib << 10)) -a 4 -d --additional-suffix=.bin - "$work/b/file"
-head -c $((c_mib << 20)) /dev/urandom >"$work/c/big.bin"
+if [ -d "$work/c" ]; then head -c $((c_mib << 20)) /dev/urandom >"$work/c/big.bin"; fi
 # The files that (R) replaces: the same names as (b)'s, other contents.
 mkdir -p "$work/old-b"
 head -c $((b_files * b_kib << 10)) /dev/urandom | split -b $((b_kib << 10)) -a 4 -d --additional-suffix=.bin - "$work/old-b/file"
-for w in a b c; do
+for w in $workloads; do
     "$dtpack" create "$work/$w.dt" --tree "$work/$w" --prefix '%InstallDir%' >/dev/null
     "$dtpack" check "$work/$w.dt" >/dev/null
     (cd "$work/$w" && sha256sum -- * | sort -k2) >"$work/$w.sums"
@@ -86,7 +102,11 @@ for w in a b c; do
     byte_ranges "$w" "$install_win\\VelmoraMap" >"$work/$w.setup-list"
     rm -rf "${work:?}/$w"
 done
-say "workloads: (a) 4 x $a_mib MiB, (b) $b_files x $b_kib KiB, (c) 1 x $c_mib MiB, random contents"
+if [ ${#compare[@]} -gt 0 ]; then
+    say "workload: (b) $b_files x $b_kib KiB, random contents"
+else
+    say "workloads: (a) 4 x $a_mib MiB, (b) $b_files x $b_kib KiB, (c) 1 x $c_mib MiB, random contents"
+fi
 
 out_linux=$WINEPREFIX/drive_c/bench/out
 mkdir -p "$WINEPREFIX/drive_c/bench"
@@ -144,6 +164,7 @@ report_time() {
     say "    baseline runs ms: $(field_all elapsed_ms <"$work/$name.baseline")"
 }
 
+if [ ${#compare[@]} = 0 ]; then
 echo "measuring (a)..."; measure a run_engine run_baseline a "$out_linux"
 echo "measuring (b)..."; measure b run_engine run_baseline b "$out_linux"
 echo "measuring (c)..."; measure c run_engine run_baseline c "$out_linux"
@@ -156,6 +177,7 @@ ws_base=$(values peak_ws_mib <"$work/c.baseline" | max)
 say "(c) 1 x $c_mib MiB: engine peak working set $ws MiB (largest of $runs runs; target <= 32 MiB: $(awk -v w="$ws" 'BEGIN {print (w <= 32) ? "met" : "MISSED"}')), baseline_copy $ws_base MiB"
 say "    engine time ms:   $(field_all elapsed_ms <"$work/c.program")"
 say "    baseline time ms: $(field_all elapsed_ms <"$work/c.baseline")"
+fi
 
 # --- end to end: the real setup.exe through its window, against the plain copy --------------------
 app=$work/app
@@ -172,9 +194,11 @@ e2e_prepare() {
     [ "$e2e_mode" = replace ] && cp "$work/old-b/"* "$installed/"
     sync
 }
-# setup.exe beside the workload's archive, driven with keys; prints run_ms, peak_ws_mib, outcome.
+# setup.exe (or the build $2) beside the workload's archive, driven with keys; prints run_ms,
+# peak_ws_mib, outcome.
 run_setup() {
     e2e_prepare
+    [ -n "${2:-}" ] && cp "$2" "$app/setup.exe"
     ln -f "$work/$1.dt" "$app/UpdatesMap.dt"
     (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
     local setup=$! status=0
@@ -184,6 +208,37 @@ run_setup() {
 }
 run_copy() { e2e_prepare; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.setup-list")"; }
 
+# --compare: (N) then (R), each build and the copy once unmeasured (outputs checked), then in each
+# round the copy and every build, the copy first in odd rounds and last in even ones.
+compare_builds() {
+    local label=$1 i v base m
+    for v in "${compare[@]}"; do run_setup b "${v#*=}" >/dev/null; verify b "$installed" "${v%%=*}"; done
+    run_copy b >/dev/null; verify b "$installed" baseline_copy
+    : >"$work/copy.times"
+    for v in "${compare[@]}"; do : >"$work/${v%%=*}.times"; done
+    for i in $(seq 1 "$runs"); do
+        if [ $((i % 2)) = 1 ]; then run_copy b | values elapsed_ms >>"$work/copy.times"; fi
+        for v in "${compare[@]}"; do run_setup b "${v#*=}" | values run_ms >>"$work/${v%%=*}.times"; done
+        if [ $((i % 2)) = 0 ]; then run_copy b | values elapsed_ms >>"$work/copy.times"; fi
+    done
+    base=$(median <"$work/copy.times")
+    say "($label) baseline_copy median $base ms, runs ms: $(tr '\n' ' ' <"$work/copy.times")"
+    for v in "${compare[@]}"; do
+        m=$(median <"$work/${v%%=*}.times")
+        say "    ${v%%=*}: median $m ms, ratio $(awk -v m="$m" -v b="$base" 'BEGIN {printf "%.2f", m / b}'), runs ms: $(tr '\n' ' ' <"$work/${v%%=*}.times")"
+    done
+}
+if [ ${#compare[@]} -gt 0 ]; then
+    export BENCH_WARM_MIB=$(( $(workload_mib b) * 5 / 2 ))
+    say "end to end, setup.exe builds against the plain copy, $runs rounds: $(printf '%s ' "${compare[@]}")"
+    echo "measuring end to end (N)..."; compare_builds "N, new targets"
+    e2e_mode=replace
+    echo "measuring end to end (R)..."; compare_builds "R, replacing existing files"
+    say "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "results written to build/bench/results.txt"
+    exit 0
+fi
+
 echo "measuring end to end (A)..."; measure A run_setup run_copy a "$installed"
 echo "measuring end to end (N)..."; measure N run_setup run_copy b "$installed"
 e2e_mode=replace
@@ -191,8 +246,8 @@ echo "measuring end to end (R)..."; measure R run_setup run_copy b "$installed"
 e2e_mode=new; e2e_prepare
 unset BENCH_WARM_MIB
 say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish label; baseline_copy writing the same files into the same folder):"
-report_time A "4 x $a_mib MiB, new targets" 1.15 run_ms setup.exe
-report_time N "$b_files x $b_kib KiB, new targets" 1.5 run_ms setup.exe
+report_time A "4 x $a_mib MiB, new targets" 0.9 run_ms setup.exe
+report_time N "$b_files x $b_kib KiB, new targets" 1.3 run_ms setup.exe
 report_time R "$b_files x $b_kib KiB, replacing existing files" 1.5 run_ms setup.exe
 rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt"
 
