@@ -11,14 +11,10 @@ namespace {
 constexpr UINT_PTR kPacedLabelSubclass = 1;
 
 // A static control draws a new text at once, inside SetWindowText. During a run the label only
-// takes the text (its window text, and the accessibility event) and records in the host's flag,
-// its subclass data, that it changed; so a run of many small entries does not draw thousands of
-// captions that no screen ever shows.
-LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR changed) {
-    if (message == WM_SETTEXT) {
-        *reinterpret_cast<bool*>(changed) = true;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+// takes the text (its window text, and the accessibility event) and is painted with the frame,
+// so that each new caption is drawn once.
+LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_SETTEXT) return DefWindowProcW(window, message, wParam, lParam);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -26,8 +22,7 @@ LRESULT CALLBACK PacedLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
     : form_(form), clock_(clock ? std::move(clock) : [] { return static_cast<std::uint64_t>(GetTickCount64()); }) {
-    if (!SetWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass,
-                           reinterpret_cast<DWORD_PTR>(&labelChanged_)))
+    if (!SetWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass, 0))
         RaiseLastError("SetWindowSubclass");
     form_.ProgressBar.SetDrawAtOnce(false);
 }
@@ -43,9 +38,6 @@ void TFormRunHost::ShowChanged() {
     if (caption_) {
         form_.SetControlText(form_.LabelFileName, *caption_);
         caption_.reset();
-    }
-    if (labelChanged_) {
-        labelChanged_ = false;
         InvalidateRect(form_.LabelFileName, nullptr, TRUE);
     }
     form_.ProgressBar.InvalidateChanged();

@@ -43,7 +43,8 @@ public:
 
 private:
     // Gives the label the caption waiting for it, and marks the label and the gauge for painting
-    // when they changed since they were last marked.
+    // when they changed since they were last marked (the host is the label's only writer during a
+    // run).
     void ShowChanged();
 
     TFormMain& form_;
@@ -51,5 +52,4 @@ private:
     std::optional<std::uint64_t> lastFrame_;
     std::uint64_t lastLook_ = 0;          // when the queue was last looked at
     std::optional<std::string> caption_;  // the label's text, waiting for the next frame
-    bool labelChanged_ = false;  // set by the label's subclass procedure
 };

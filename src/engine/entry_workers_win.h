@@ -34,8 +34,9 @@
 inline constexpr unsigned kEntryWorkers = 2;
 // The workers share the window thread's budget for the data in memory.
 inline constexpr std::size_t kWorkerBufferSize = kCopyBufferSize / kEntryWorkers;
-// The entry in hand and those written ahead of it: enough to keep both workers busy while the
-// window's thread commits, and each one only an open handle once written.
+// The entry in hand and those written ahead of it: enough to keep both workers busy while a
+// commit waits for its turn (or for the user's answer), and each one only an open handle once
+// written.
 inline constexpr std::size_t kMaxEntriesInFlight = 8;
 
 // Used from the window's thread only; the threads start with the first job.
