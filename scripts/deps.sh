@@ -8,7 +8,6 @@ ensure_deps() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    echo "installing:$missing"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
         # A minimal Debian may have no sudo: say what to run instead of failing on a missing command.
@@ -19,6 +18,7 @@ ensure_deps() {
         }
         sudo="sudo"
     fi
+    echo "installing:$missing"
     $sudo apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
