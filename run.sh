@@ -8,7 +8,8 @@
 # then it starts once more beside a damaged archive and shoots the error box and the finish page
 # of an update that was not completed. Every step waits for what the window shows, read back from
 # its controls by a small helper (tests/helpers/wait_for_window.cpp), not for a fixed time.
-# The exit status is setup.exe's own (of the first run, the one over the sound archives).
+# Both runs' statuses are printed; the exit status is setup.exe's own of the first run, the one over
+# the sound archives, whatever it is (1 instead of 0 when the second run did not fail with 1).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
