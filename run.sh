@@ -8,7 +8,8 @@
 # then it starts once more beside a damaged archive and shoots the error box and the finish page
 # of an update that was not completed. Every step waits for what the window shows, read back from
 # its controls by a small helper (tests/helpers/wait_for_window.cpp), not for a fixed time.
-# The exit status is setup.exe's own (of the first run, the one over the sound archives).
+# Both runs' statuses are printed; the exit status is setup.exe's own of the first run, the one over
+# the sound archives, whatever it is (1 instead of 0 when the second run did not fail with 1).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
@@ -68,16 +69,19 @@ desktop_focus() {
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
-# Starts setup.exe in a folder in the background; its status goes to a file.
+# Starts setup.exe in a folder in the background; its status, whatever it is, goes to a file (the
+# subshell inherits set -e, so a non-zero status must not end it before it is written).
 start_setup() {
     rm -f "$demo/setup.status"
-    (cd "$1" && { wine setup.exe >"$2" 2>&1 </dev/null; echo $? >"$demo/setup.status"; }) &
+    (cd "$1" && { code=0; wine setup.exe >"$2" 2>&1 </dev/null || code=$?; echo "$code" >"$demo/setup.status"; }) &
     setup_job=$!
 }
-# Waits for the started setup.exe to end and prints its status.
-setup_status() {
+# Waits for the started setup.exe to end (in this shell: a subshell cannot wait for it) and sets
+# setup_code to its status; a run that left none fails the demo.
+wait_for_setup() {
     wait "$setup_job" || true
-    cat "$demo/setup.status"
+    setup_code=$(cat "$demo/setup.status" 2>/dev/null) || true
+    [[ "$setup_code" =~ ^[0-9]+$ ]] || { echo "setup.exe in $1 left no exit status" >&2; exit 1; }
 }
 
 touch "$demo/started"
@@ -99,7 +103,8 @@ shot 3-progress
 wait_for "Закрыть" 120000
 shot 4-finish
 key Return            # "Закрыть"
-status=$(setup_status)
+wait_for_setup build/demo/app
+status=$setup_code
 echo "setup.exe ended with status $status"
 echo "files installed:"
 (cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort |
@@ -123,5 +128,12 @@ wait_for "Ошибка" --gone
 wait_for "Обновление не завершено."
 shot 6-finish-not-completed
 key Return            # "Закрыть"
-echo "setup.exe beside the damaged archive ended with status $(setup_status)"
+wait_for_setup build/demo/damaged
+damaged_status=$setup_code
+echo "setup.exe beside the damaged archive ended with status $damaged_status"
+# The demo ends with the first run's status, whatever it is; the second run must have failed (1).
+if [ "$damaged_status" != 1 ]; then
+    echo "expected status 1 (a failure) beside the damaged archive, got $damaged_status" >&2
+    [ "$status" != 0 ] || exit 1
+fi
 exit "$status"

@@ -20,8 +20,8 @@ else()
     set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 endif()
 
-# Every program and DLL runs on a fresh Windows with nothing installed: the C and C++ run-times
-# are linked in, no run-time DLL is imported.
+# Every program and DLL runs on a fresh Windows with nothing installed: gcc's and the C++ run-times
+# are linked in; the C run-time is Windows' own msvcrt.dll.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

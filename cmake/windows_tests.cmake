@@ -153,6 +153,20 @@ foreach(dir ${WIN_TEST_DIRS})
     endif()
 endforeach()
 
+# What the tests that need Wine's Unix side (sha256sum and openssl) do on Windows, shown under Wine
+# by hiding that side: each skips with its reason, none passes or fails.
+if(CMAKE_HOST_UNIX)
+    add_test(NAME win.unix_side_hidden COMMAND win_tests
+             "--gtest_filter=SealCheck.ReadsTheWholeArchive*:Sealed.*ASound*:Cases/SealStops.*")
+    set_tests_properties(win.unix_side_hidden PROPERTIES
+        FIXTURES_REQUIRED wine_session
+        ENVIRONMENT "INSTALLER_TESTS_HIDE_UNIX_SIDE=1;SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
+        PASS_REGULAR_EXPRESSION "needs the Unix tools sha256sum and openssl"
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|\\[       OK \\]"
+        RESOURCE_LOCK "desktop;machine_state"
+        TIMEOUT ${WIN_TEST_TIMEOUT})
+endif()
+
 # Faults that need a file system mounted for them (a full disk, a read-only drive): the script
 # mounts it, runs the tests that use it, and exits 77 where mounting is not allowed.
 if(CMAKE_HOST_UNIX)

@@ -8,9 +8,17 @@ ensure_deps() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    echo "installing:$missing"
     local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        # A minimal Debian may have no sudo: say what to run instead of failing on a missing command.
+        command -v sudo >/dev/null 2>&1 || {
+            echo "these packages are missing and installing them needs root; run as root:" >&2
+            echo "  apt-get update && apt-get install -y$missing" >&2
+            return 1
+        }
+        sudo="sudo"
+    fi
+    echo "installing:$missing"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }

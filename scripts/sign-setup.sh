@@ -31,7 +31,14 @@ cert=$1 key=$2 in=$3 out=$4
 tmp=$(mktemp "$(dirname "$out")/.sign-setup.XXXXXX")
 trap 'rm -f "$tmp"' EXIT
 rm -f "$tmp"  # osslsigncode writes the file itself
-osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n "Установка обновлений" "${extra[@]}" -in "$in" -out "$tmp"
-osslsigncode verify -CAfile "$ca" -in "$tmp"
+osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n "Установка обновлений" "${extra[@]}" -in "$in" -out "$tmp" || {
+    echo "sign-setup: osslsigncode could not sign $in (see its messages above); nothing was written to $out" >&2
+    exit 1
+}
+osslsigncode verify -CAfile "$ca" -in "$tmp" || {
+    echo "sign-setup: the signature does not verify against the certificates of $ca, so nothing was written to" \
+        "$out; a certificate made for testing is its own: name it with --ca" >&2
+    exit 1
+}
 mv "$tmp" "$out"
 echo "signed and verified: $out"

@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 make_cert() {  # NAME
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" \
+    # MSYS2 would turn the subject "/CN=..." into a Windows path; elsewhere the variable means nothing.
+    MSYS2_ARG_CONV_EXCL='*' openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" \
         -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 }
 make_cert throwaway-signer
@@ -35,9 +36,12 @@ PY
 if osslsigncode verify -CAfile throwaway-signer.pem -in changed.exe; then fail "a changed file verifies"; fi
 
 echo "== a signature that the trusted certificates do not vouch for"
-if "$root/scripts/sign-setup.sh" --ca stranger.pem throwaway-signer.pem throwaway-signer.key "$setup" refused.exe; then
+if "$root/scripts/sign-setup.sh" --ca stranger.pem throwaway-signer.pem throwaway-signer.key "$setup" refused.exe \
+    2>refused.err; then
     fail "signing verified against a stranger's certificate"
 fi
+grep -q "^sign-setup: the signature does not verify against the certificates of stranger.pem, so nothing was written to refused.exe" refused.err ||
+    { cat refused.err; fail "no line says why nothing was written"; }
 [ ! -e refused.exe ] || fail "a file whose signature does not verify was left as refused.exe"
 [ -z "$(ls -A | grep '^\.sign-setup')" ] || fail "a temporary file was left behind"
 echo "PASS"

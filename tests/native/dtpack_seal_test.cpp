@@ -126,3 +126,14 @@ TEST_F(DtpackSeal, KeysOfAnotherKindAreRefused) {
     EXPECT_EQ(publicAsPrivate.Status, 1);
     EXPECT_TRUE(Contains(publicAsPrivate.Err, "is not a private key in PEM form")) << publicAsPrivate.Err;
 }
+
+// A key with a pass phrase, in a job with no terminal to ask on: the failure names the pass phrase.
+TEST_F(DtpackSeal, AKeyWithAPassPhraseAndNoTerminalIsNamedAsSuch) {
+    RequireTool("setsid");
+    ASSERT_EQ(Shell("openssl ec -in vendor.pem -aes256 -passout pass:secret -out locked.pem").Status, 0);
+    const Outcome run = Shell("setsid -w '" DTPACK_PATH "' seal release --key locked.pem </dev/null");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Out, "locked.pem\" is protected by a pass phrase, and none could be read")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "Nothing was sealed.")) << run.Out;
+    EXPECT_FALSE(fs::exists(Path("release/SHA256SUMS")));
+}

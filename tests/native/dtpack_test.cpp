@@ -99,6 +99,8 @@ TEST_F(Dtpack, RefusalsLeaveNothingUnderTheArchiveName) {
         {{"create", P("out.dt"), "--tree", P("in"), "--prefix", "\\"}, "names no folder"},
         {{"create", P("out.dt"), "%InstallDir%\\a.txt=" + a, "%InstallDir%\\b.txt=" + P("in/missing.txt")}, "missing.txt"},
         {tooMany, "at most 1024"},
+        {{"create", P("missing/out.dt"), "%InstallDir%\\a.txt=" + a},
+         "the folder \"" + P("missing") + "\" of \"" + P("missing/out.dt") + "\" does not exist: make it first"},
     };
     for (const Case& c : cases) {
         const Outcome run = Dt(c.Args);

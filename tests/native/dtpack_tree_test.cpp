@@ -130,7 +130,9 @@ TEST_F(Dtpack, BaseStoresOnlyWhatChangedAndWarnsOfWhatIsGone) {
     // Nothing changed: nothing to ship, and no archive.
     const Outcome same = Dt({"create", P("v.dt"), "--tree", P("old"), "--prefix", "%InstallDir%", "--base", P("old")});
     EXPECT_EQ(same.Status, 1);
-    EXPECT_PRED2(Contains, same.Err, "no entries");
+    EXPECT_PRED2(Contains, same.Err,
+                 "no entries: every file is the same as in its --base tree, so \"" + P("v.dt") +
+                     "\" would carry nothing; ship this update without that archive");
     EXPECT_FALSE(fs::exists(Path("v.dt")));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "global/handles_win.h"
 #include "global/wide_win.h"
@@ -53,7 +54,13 @@ std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
     return found;
 }
 
+bool UnixSideHidden() {
+    const char* hide = std::getenv("INSTALLER_TESTS_HIDE_UNIX_SIDE");
+    return hide && std::string(hide) == "1";
+}
+
 std::string UnixFileName(const std::string& path) {
+    if (UnixSideHidden()) return {};
     using TUnixName = char*(CDECL*)(LPCWSTR);
     const auto convert = reinterpret_cast<TUnixName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));

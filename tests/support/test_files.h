@@ -16,8 +16,10 @@ std::int64_t FileSize(const std::string& path);  // -1 when the file is missing
 void SetAttributes(const std::string& path, DWORD attributes);
 // Names of the files below `folder`, at any depth, that look like the engine's temporary files.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
-// The name the file has on the Unix side under Wine; empty elsewhere.
+// The name the file has on the Unix side under Wine; empty elsewhere, and under Wine too when
+// INSTALLER_TESTS_HIDE_UNIX_SIDE=1 (a run that shows what the tests do on Windows).
 std::string UnixFileName(const std::string& path);
+bool UnixSideHidden();
 // Bytes that differ from position to position, so that a block written at the wrong place shows;
 // another seed gives other bytes.
 std::string Pattern(std::size_t size, int seed);

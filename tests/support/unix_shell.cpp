@@ -9,6 +9,12 @@
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
+std::string WhyNoUnixSide() {
+    if (!UnixFileName(TempFolder().Path()).empty()) return {};
+    return "needs the Unix tools sha256sum and openssl, which only Wine's Unix side runs for a Windows program"
+           " (none on Windows)";
+}
+
 TUnixShellRun RunUnixShell(const std::string& script, const std::string& windowsFolder) {
     if (script.find('"') != std::string::npos) throw std::invalid_argument("RunUnixShell: a double quote in the script");
     TUnixShellRun run;

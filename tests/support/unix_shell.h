@@ -2,6 +2,8 @@
 // test under Wine, which starts Unix programs by their Unix path.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 struct TUnixShellRun {
@@ -13,3 +15,13 @@ struct TUnixShellRun {
 // Unix program ends, so the script writes its status to a marker file, which is waited for. The
 // script must not hold a double quote.
 TUnixShellRun RunUnixShell(const std::string& script, const std::string& windowsFolder);
+
+// Empty where the Unix side is there (under Wine); else why a test that needs it is skipped (on
+// Windows, or under Wine with INSTALLER_TESTS_HIDE_UNIX_SIDE=1).
+std::string WhyNoUnixSide();
+
+#define SKIP_WITHOUT_UNIX_SIDE()                                 \
+    do {                                                         \
+        const std::string whyNot = WhyNoUnixSide();              \
+        if (!whyNot.empty()) GTEST_SKIP() << whyNot;             \
+    } while (false)

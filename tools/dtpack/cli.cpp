@@ -41,6 +41,7 @@ struct CreateRequest {
     std::vector<PackEntry> Entries;
     std::vector<std::string> Warnings;
     std::vector<std::filesystem::path> TreeDirs;
+    bool AgainstBase = false;  // some tree was packed with --base
 };
 
 // The archive must not replace one of the files it packs, nor lie inside a tree it packs (the next
@@ -101,6 +102,7 @@ CreateRequest ParseEntries(Args args) {
             if (i + 1 < args.size() && args[i + 1] == "--base") {
                 if (i + 2 >= args.size()) throw UsageError("--base needs the folder of the earlier release");
                 trees.back().Base = args[i + 2];
+                request.AgainstBase = true;
                 i += 2;
             }
             if (StripTrailingBackslashes(trees.back().Prefix).empty())
@@ -133,6 +135,11 @@ int Create(Args args, std::ostream& out, std::ostream& err, const ProgressOutput
     if (args.empty() || LooksLikeOption(args[0])) throw UsageError("the first argument is the archive to create");
     const auto archive = PathFromUtf8(args[0]);
     const CreateRequest request = ParseEntries(args.subspan(1));
+    // An archive holds at least one file, so an update in which nothing changed ships without it.
+    if (request.Entries.empty() && request.AgainstBase)
+        throw PackError("no entries: every file is the same as in its --base tree, so " + Quoted(archive) +
+                        " would carry nothing; ship this update without that archive (the installer installs "
+                        "whichever of UpdatesMap.dt and UpdatesWork.dt is present)");
     RefuseOutputAmongInputs(archive, request);
     for (const std::string& warning : request.Warnings) err << "dtpack create: warning: " << warning << "\n";
     const PackSummary summary = CreateArchive(archive, request.Entries, progress);

@@ -40,6 +40,8 @@ inline constexpr std::string_view kCreateUsage =
     "Entries keep the order of the arguments. A stored path is a Windows path with backslashes,\n"
     "given in UTF-8, whose folder part begins with %InstallDir%, %WinDir%, %Fonts% or %System32%\n"
     "followed by a backslash or nothing, for example \"%InstallDir%\\Data\\readme.txt\".\n"
+    "%System32% is the folder where 32-bit programs find their system files: on 64-bit Windows\n"
+    "that is SysWOW64, not System32.\n"
     "Refused, naming the reason: a stored path that Windows-1251 cannot encode, one whose folder\n"
     "part does not begin with a macro, an empty, \".\" or \"..\" component, a character Windows does\n"
     "not allow in a name (<>:\"/|?* and control characters), a component ending in a dot or a\n"
@@ -62,8 +64,11 @@ inline constexpr std::string_view kCheckUsage =
     "reason: an entry count outside 1..1024, a table cut short, an offset that is negative or beyond\n"
     "the end, a data length that is negative or runs past the end, and every stored path that\n"
     "\"dtpack create\" refuses (see \"dtpack create --help\"), one line each with the entry's number,\n"
-    "its path (control characters escaped) and the reason. The installer itself extracts such paths\n"
-    "as they are. Exit status 0 when the archive is sound, 1 otherwise.\n";
+    "its path (control characters escaped) and the reason. At the first entry whose name Windows can\n"
+    "never create or whose path has no folder part, the installer stops before it writes any file\n"
+    "(one more line gives the message the user sees); the other paths (no macro, \".\" or \"..\", a\n"
+    "trailing dot or space) it extracts wherever they lead.\n"
+    "Exit status 0 when the archive is sound, 1 otherwise.\n";
 
 inline constexpr std::string_view kSealUsage =
     "Usage: dtpack seal DIR [--key PRIVATE.pem]\n"
@@ -74,6 +79,8 @@ inline constexpr std::string_view kSealUsage =
     "\"openssl dgst -sha256 -verify PUBLIC.pem -signature SHA256SUMS.sig SHA256SUMS\" checks. Without\n"
     "--key a SHA256SUMS.sig of an earlier seal is removed. Each file replaces the old one only when\n"
     "complete. dtpack.exe (Windows) does not sign: seal there without --key and sign with openssl.\n"
+    "The pass phrase of a key that has one is asked for on the terminal; a job without a terminal\n"
+    "seals without --key and signs with \"openssl dgst -sha256 -sign KEY -passin file:FILE\".\n"
     "A setup.exe built with the public key installs only archives listed in a SHA256SUMS whose\n"
     "SHA256SUMS.sig verifies; one built without a key checks a SHA256SUMS when there is one.\n";
 

@@ -43,12 +43,31 @@ DigestContext NewDigestContext() {
     return context;
 }
 
+// Whether libcrypto asked for a key's pass phrase, and whether it got one.
+enum class PassPhrase { NotAsked, NotGiven, Given };
+
+// Asks on the terminal as libcrypto would, and records that a pass phrase was needed: a job with no
+// terminal cannot answer, and its failure must say so rather than call the file no key.
+int AskPassPhrase(char* buffer, int size, int writing, void* state) {
+    const int length = PEM_def_callback(buffer, size, writing, nullptr);
+    *static_cast<PassPhrase*>(state) = length > 0 ? PassPhrase::Given : PassPhrase::NotGiven;
+    return length;
+}
+
 Key ReadKey(const std::filesystem::path& file, bool isPrivate) {
     const Bio bio(BIO_new_file(file.c_str(), "r"));
     if (!bio) throw PackError("cannot read the key " + Quoted(file));
-    Key key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+    PassPhrase passPhrase = PassPhrase::NotAsked;
+    Key key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, AskPassPhrase, &passPhrase)
                       : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
     const char* kind = isPrivate ? "private" : "public";
+    if (!key && passPhrase == PassPhrase::NotGiven)
+        throw PackError(Quoted(file) + " is protected by a pass phrase, and none could be read (dtpack asks for it on "
+                        "a terminal; a job without one cannot answer): seal without --key and sign SHA256SUMS with "
+                        "\"openssl dgst -sha256 -sign KEY -passin file:FILE\" (see \"dtpack seal --help\")");
+    if (!key && passPhrase == PassPhrase::Given)
+        throw PackError(Quoted(file) + " is protected by a pass phrase, and the one given does not open it (" +
+                        OpensslReason() + ")");
     if (!key) throw PackError(Quoted(file) + " is not a " + std::string(kind) + " key in PEM form (" + OpensslReason() + ")");
     std::array<char, 64> group{};
     if (!EVP_PKEY_is_a(key.get(), "EC") ||

@@ -19,6 +19,10 @@ constexpr std::size_t kBufferSize = 1 << 16;
 }  // namespace
 
 TempFile::TempFile(fs::path target) : target_(std::move(target)) {
+    const fs::path folder = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw PackError("the folder " + Quoted(folder) + " of " + Quoted(target_) + " does not exist: make it first");
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         fs::path candidate = target_;

@@ -46,6 +46,7 @@ protected:
 };
 
 TEST_F(Sealed, TheKeyedBuildInstallsASoundSignedUpdate) {
+    SKIP_WITHOUT_UNIX_SIDE();
     WriteSoundUpdate();
     ASSERT_NO_FATAL_FAILURE(Seal());
     UseKeyedBuild();
@@ -53,6 +54,7 @@ TEST_F(Sealed, TheKeyedBuildInstallsASoundSignedUpdate) {
 }
 
 TEST_F(Sealed, TheUnkeyedBuildInstallsASoundSealedUpdate) {
+    SKIP_WITHOUT_UNIX_SIDE();
     WriteSoundUpdate();
     ASSERT_NO_FATAL_FAILURE(Shell("sha256sum UpdatesMap.dt UpdatesWork.dt > SHA256SUMS"));
     ExpectInstalled();
@@ -76,6 +78,7 @@ struct TSealCase {
 class SealStops : public Sealed, public ::testing::WithParamInterface<TSealCase> {};
 
 TEST_P(SealStops, BeforeTheFirstWrite) {
+    SKIP_WITHOUT_UNIX_SIDE();
     const TSealCase& c = GetParam();
     WriteSoundUpdate();
     ASSERT_NO_FATAL_FAILURE(Seal());

@@ -55,6 +55,7 @@ TEST_F(SealCheck, UnkeyedJudgesTheListedDigest) {
 }
 
 TEST_F(SealCheck, ReadsTheWholeArchiveWhereverItsFilePointerStandsAndKeepsTheWindowAlive) {
+    SKIP_WITHOUT_UNIX_SIDE();
     WriteTestFile(folder_ / "UpdatesWork.dt", Pattern(9 << 20, 3));
     const TUnixShellRun sums = RunUnixShell("sha256sum UpdatesWork.dt > SHA256SUMS", folder_.Path());
     ASSERT_EQ(sums.Status, 0) << "sha256sum is needed: " << sums.Output;

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The README's shell blocks for a vendor, run literally as a newcomer runs them: dtpack built on its
+# own and put on the PATH, "Only what changed", and every block of "Shipping an update" but the
+# code signing of step 5 (it needs a real certificate and a time-stamping service; the signing
+# script has its own test, tests/sign_setup_test.sh). They run in order in one shell, in a copy of
+# the checkout and with a throwaway home folder, so ~/keys and out/ are made by the blocks
+# themselves; between them this script lays out the release trees a vendor would have and checks
+# that each block did what the README says. It builds setup.exe with a key from scratch, which takes
+# minutes: a check before each release, not part of ./test.sh.
+#   tests/readme_shipping_test.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+mkdir -p "$HOME"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Output of the last block, to compare with what the README says it prints.
+says() { grep -qxF -- "$1" "$work/block.out" || { cat "$work/block.out"; fail "block $block did not print \"$1\""; }; }
+
+# The checkout as it is, tracked and new files, without its build folders.
+checkout=$work/checkout
+mkdir -p "$checkout"
+git -C "$root" ls-files -z --cached --others --exclude-standard |
+    (cd "$root" && tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$checkout"
+
+# The README's sh blocks of one section (## title), one file each (block-<section>-N.sh), with the
+# indentation of a list item taken off.
+python3 - "$root/README.md" "$work" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+sections = {"dtpack": "dtpack", "Shipping an update": "shipping"}
+for title, tag in sections.items():
+    match = re.search(r"^## " + re.escape(title) + r"\n(.*?)(?=^## |\Z)", text, re.S | re.M)
+    if not match:
+        sys.exit(f"the README has no section \"## {title}\"")
+    blocks = re.findall(r"^( *)```sh\n(.*?)^\1```", match.group(1), re.S | re.M)
+    for number, (indent, body) in enumerate(blocks, 1):
+        lines = [line[len(indent):] if line.startswith(indent) else line for line in body.splitlines()]
+        open(f"{sys.argv[2]}/block-{tag}-{number}.sh", "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+
+cd "$checkout"
+# Runs one block in this shell (its exports stay), failing on its first failing command.
+run_block() {
+    block=$1
+    [ -f "$work/block-$block.sh" ] || fail "the README has no block $block"
+    echo "== README block $block:"
+    sed 's/^/   | /' "$work/block-$block.sh"
+    (set -euo pipefail; source "$work/block-$block.sh") >"$work/block.out" 2>&1 ||
+        { cat "$work/block.out"; fail "block $block failed"; }
+    # Run again in this shell for what it exports; a block that only exports is cheap to repeat.
+    if grep -q '^export ' "$work/block-$block.sh"; then eval "$(grep '^export ' "$work/block-$block.sh")"; fi
+}
+release_file() {  # PATH CONTENTS
+    mkdir -p "$(dirname "$1")"
+    printf '%s' "$2" >"$1"
+}
+
+# dtpack on its own, on the PATH.
+run_block dtpack-1
+[ "$(command -v dtpack)" = "$checkout/build/dtpack/dtpack" ] || fail "dtpack is not the one just built: $(command -v dtpack)"
+
+# Only what changed: the archive holds the new and the changed file, not the unchanged one.
+release_file release-1.15/Map/same.txt "same"
+release_file release-1.15/Map/changed.txt "1.15"
+release_file release-1.16/Map/same.txt "same"
+release_file release-1.16/Map/changed.txt "1.16"
+release_file release-1.16/Map/Новое/added.txt "new"
+run_block dtpack-2
+[ "$(dtpack list UpdatesMap.dt | cut -f1)" = "$(printf '%s\n' '%InstallDir%\changed.txt' '%InstallDir%\Новое\added.txt')" ] ||
+    fail "the update of what changed holds: $(dtpack list UpdatesMap.dt)"
+# Nothing changed: dtpack says what to do, and writes nothing.
+rm UpdatesMap.dt
+if dtpack create UpdatesMap.dt --tree release-1.15/Map --prefix '%InstallDir%' --base release-1.15/Map 2>"$work/same.err"; then
+    fail "an archive of nothing was created"
+fi
+grep -q "ship this update without that archive" "$work/same.err" || { cat "$work/same.err"; fail "no advice for an unchanged tree"; }
+[ ! -e UpdatesMap.dt ] || fail "an unchanged tree left an archive"
+
+# Shipping an update, step 1: the key pair.
+run_block shipping-1
+[ -s "$HOME/keys/vendor-private.pem" ] || fail "no private key in ~/keys"
+[ "$(stat -c %a "$HOME/keys")" = 700 ] || fail "~/keys is open to others"
+openssl pkey -pubin -in vendor-public.pem -noout || fail "vendor-public.pem is no public key"
+
+# Step 2: setup.exe with the key; its 64 bytes (X and Y of the point) are in the program.
+run_block shipping-2
+[ -s build/release/bin/setup.exe ] || fail "no build/release/bin/setup.exe"
+openssl pkey -pubin -in vendor-public.pem -outform DER | tail -c 64 >"$work/point.bin"
+python3 - build/release/bin/setup.exe "$work/point.bin" <<'PY' || fail "setup.exe does not carry the key"
+import sys
+sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)
+PY
+
+# Step 3: the vendor's release trees, then the archives.
+release_file release/Map/velmoramap.exe "map program"
+release_file release/Map/Данные/карта.dat "map data"
+release_file release/Fonts/velmora.ttf "font"
+release_file release/Work/velmorawork.exe "work program"
+run_block shipping-3
+says "out/UpdatesMap.dt: 3 entries, 3 data blocks, $(stat -c %s out/UpdatesMap.dt) bytes"
+for archive in UpdatesMap UpdatesWork; do dtpack check "out/$archive.dt" >/dev/null || fail "out/$archive.dt is not sound"; done
+[ "$(dtpack list out/UpdatesMap.dt | cut -f1)" = \
+  "$(printf '%s\n' '%InstallDir%\velmoramap.exe' '%InstallDir%\Данные\карта.dat' '%Fonts%\velmora.ttf')" ] ||
+    fail "out/UpdatesMap.dt holds: $(dtpack list out/UpdatesMap.dt)"
+
+# Step 4: sealed and verified by dtpack, then the same with the standard tools.
+run_block shipping-4
+says "out/SHA256SUMS.sig: written"
+says "UpdatesMap.dt: OK"
+says "UpdatesWork.dt: OK"
+cp out/SHA256SUMS "$work/sums.dtpack"
+run_block shipping-5
+says "UpdatesMap.dt: OK"
+says "UpdatesWork.dt: OK"
+says "Verified OK"
+cmp -s out/SHA256SUMS "$work/sums.dtpack" || fail "sha256sum and dtpack seal wrote different SHA256SUMS"
+dtpack verify out --key vendor-public.pem >/dev/null || fail "dtpack does not verify the seal the standard tools made"
+
+[ -f "$work/block-shipping-6.sh" ] && grep -q sign-setup.sh "$work/block-shipping-6.sh" ||
+    fail "the README's sixth block of Shipping an update is not the signing this test leaves out"
+[ ! -f "$work/block-shipping-7.sh" ] || fail "a block after the signing is not run by this test"
+echo "PASS (step 5, code signing, is not run: it needs a real certificate and the network)"
