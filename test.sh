@@ -1,46 +1,53 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz target for a minute, and the Windows tests under Wine on an
-# Xvfb display of their own. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer, the fuzz target for a minute, and the Windows tests under Wine on Xvfb
+# displays of their own. Exits non-zero on any failure.
 #
-# Two builds: one native build with clang (the native tests, dtpack and the fuzz target, all under
-# the sanitizers and the fuzzer's coverage), one Windows build with mingw-w64. The fuzz minute runs
-# beside the Windows tests: Wine waits on its server more than it computes.
+# Two builds, side by side: a native one with clang (the native tests, dtpack and the fuzz target,
+# all under the sanitizers) and the Windows one with mingw-w64; either waits on the other's serial
+# steps (a precompiled header, a link) less than alone. The fuzz minute runs beside the Windows
+# tests: Wine waits on its server more than it computes.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
 
-phase_start=0
-phase() { phase_start=$(date +%s); echo "== $1"; }
-phase_end() { echo "$1: $(( $(date +%s) - phase_start )) s"; }
-
 start=$(date +%s)
-phase "native build (clang, sanitizers, fuzz target)"
-build build/check -DSANITIZE=ON -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-phase_end "native build time"
-phase "Windows build"
+since() { echo "$(( $(date +%s) - $1 )) s"; }
+
+echo "== native build (clang, sanitizers, fuzz target) and Windows build, side by side"
+mkdir -p build
+native_log=build/native-build.log
+native_status=0
+build build/check -DSANITIZE=ON -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug >"$native_log" 2>&1 &
+native_pid=$!
 build build/win "$windows_toolchain"
-phase_end "Windows build time"
-echo "build time: $(( $(date +%s) - start )) s"
+echo "Windows build time: $(since "$start")"
+wait "$native_pid" || native_status=$?
+# The native build's output, shown whole when it failed and as its last line otherwise.
+if [ "$native_status" != 0 ]; then cat "$native_log"; echo "native build failed" >&2; exit 1; fi
+tail -n 1 "$native_log"
+echo "build time: $(since "$start")"
 
-phase "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase=$(date +%s)
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build/check --output-on-failure -j"$jobs"
-phase_end "native test time"
+echo "native test time: $(since "$phase")"
 
-phase "Windows tests under Wine, and fuzzing the archive table reader beside them"
-# The fuzzer's output goes to a file, shown after the Windows tests, so the two do not interleave.
+phase=$(date +%s)
+echo "== Windows tests under Wine, with the archive table reader fuzzed beside them"
 fuzz_log=build/check/fuzz.log
+fuzz_status=0
 scripts/fuzz.sh build/check 60 >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# The Windows tests' CTest fixture starts and ends a Wine session of their own
-# (scripts/wine-session.sh); tests that use the desktop take turns, the others run beside them.
+# Their CTest fixtures start and end two Wine sessions of their own (scripts/wine-session.sh);
+# tests that use a desktop take turns on their session's.
 windows_status=0
-env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 1))" || windows_status=$?
-fuzz_status=0
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 2))" || windows_status=$?
 wait "$fuzz_pid" || fuzz_status=$?
 echo "-- fuzzing:"
 cat "$fuzz_log"
-phase_end "Windows test and fuzz time"
-echo "build and test time: $(( $(date +%s) - start )) s"
+echo "Windows test and fuzz time: $(since "$phase")"
+echo "build and test time: $(since "$start")"
 [ "$windows_status" = 0 ] || { echo "Windows tests failed" >&2; exit 1; }
 [ "$fuzz_status" = 0 ] || { echo "fuzzing failed" >&2; exit 1; }

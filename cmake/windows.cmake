@@ -90,9 +90,22 @@ string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= 
 if(BUILD_TESTING)
     include(cmake/googletest.cmake)
 
+    # The tests' own code (GoogleTest, the fixtures, the cases, the helper programs) is compiled
+    # without optimisation: it only drives the program, whose layers and setup.exe stay the
+    # optimised build that ships, and unoptimised it compiles in about half the time.
+    function(test_code_options)
+        foreach(target ${ARGN})
+            if(TARGET ${target})
+                target_compile_options(${target} PRIVATE -O0)
+            endif()
+        endforeach()
+    endfunction()
+    test_code_options(gtest gtest_main)
+
     # Small Windows programs the tests start: a file holder, a window reader, a baseline copier.
     file(GLOB TEST_HELPER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers/*.cpp)
     add_programs(TEST_HELPER_TARGETS ${TEST_HELPER_SOURCES})
+    test_code_options(${TEST_HELPER_TARGETS})
 
     # Shared code of the Windows tests (fixtures, the window driver), and the portable test code the
     # native tests use too.
@@ -102,6 +115,7 @@ if(BUILD_TESTING)
     target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
     target_precompile_headers(test_support PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+    test_code_options(test_support)
     # The portable test code compiles as the native build does, without the Windows headers (with
     # them in front, gcc 12 reports a false overflow in hostile_batch.cpp's inlined string copies).
     file(GLOB TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)

@@ -7,9 +7,12 @@
 # it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
 # runs all its parameters.
 #
-# Every case runs through the emulator (scripts/wine-run.sh) in the Wine session of the CTest
-# fixture `wine_session`: its setup test starts Xvfb and a prefix and writes WINE_SESSION_FILE, its
-# cleanup test ends them. So `ctest --test-dir build/win [-R case] [-j N]` needs nothing prepared.
+# Every case runs under Wine (scripts/wine-run.sh) in one of two Wine sessions, each a CTest
+# fixture (`wine_session`, `wine_session_2`) whose setup test starts Xvfb and a prefix and writes
+# the session's file (WINE_SESSION_FILE, wine-session-2.env), and whose cleanup test ends them. The
+# cases take the sessions in turn: each session is a desktop and a machine of its own, so two cases
+# that need the desktop run at once, one in each. So `ctest --test-dir build/win [-R case] [-j N]`
+# needs nothing prepared, and starts only the sessions of the cases it runs.
 
 # Cases that use the desktop (foreground windows, keys, clicks, screenshots) take turns on it;
 # a folder ends with "/", anything else names one file below tests/win.
@@ -38,13 +41,48 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
+# The sessions: on Linux two, each with its session file, fixture and lock names (session 1 keeps
+# the plain ones, which README and scripts name); on Windows the machine itself, once.
 if(CMAKE_HOST_UNIX)
-    add_test(NAME wine_session_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${WINE_SESSION_FILE})
-    add_test(NAME wine_session_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${WINE_SESSION_FILE})
-    set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 180)
-    set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
-    set(WIN_TEST_FIXTURE wine_session)
+    set(WIN_TEST_SESSIONS 1 2)
+else()
+    set(WIN_TEST_SESSIONS 1)
 endif()
+function(win_session n fileOut fixtureOut suffixOut)
+    if(n EQUAL 1)
+        set(${fileOut} "${WINE_SESSION_FILE}" PARENT_SCOPE)
+        set(${fixtureOut} wine_session PARENT_SCOPE)
+        set(${suffixOut} "" PARENT_SCOPE)
+    else()
+        set(${fileOut} "${CMAKE_BINARY_DIR}/wine-session-${n}.env" PARENT_SCOPE)
+        set(${fixtureOut} wine_session_${n} PARENT_SCOPE)
+        set(${suffixOut} "@${n}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(CMAKE_HOST_UNIX)
+    foreach(n IN LISTS WIN_TEST_SESSIONS)
+        win_session(${n} file fixture suffix)
+        add_test(NAME ${fixture}_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${file})
+        add_test(NAME ${fixture}_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${file})
+        set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 180)
+        set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 60)
+    endforeach()
+endif()
+
+# The session a case runs in: cases that take turns (on a desktop, on a machine's state) and cases
+# that do not each go round the sessions, so that both kinds are shared out evenly.
+set_property(GLOBAL PROPERTY WIN_TEST_TURN_locked 0)
+set_property(GLOBAL PROPERTY WIN_TEST_TURN_free 0)
+function(next_win_session kind out)
+    get_property(turn GLOBAL PROPERTY WIN_TEST_TURN_${kind})
+    list(LENGTH WIN_TEST_SESSIONS count)
+    math(EXPR index "${turn} % ${count}")
+    list(GET WIN_TEST_SESSIONS ${index} n)
+    math(EXPR turn "${turn} + 1")
+    set_property(GLOBAL PROPERTY WIN_TEST_TURN_${kind} ${turn})
+    set(${out} ${n} PARENT_SCOPE)
+endfunction()
 
 # Screenshots the tests save go to the build folder, as the test program sees it (drive Z: is the
 # Linux root under Wine).
@@ -89,15 +127,31 @@ function(add_win_test_cases target folder sources)
                 set(filter "${suite}.${case}")
             endif()
             set(name win.${folder}.${suite}.${case})
-            add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+            if(locks)
+                next_win_session(locked n)
+            else()
+                next_win_session(free n)
+            endif()
+            win_session(${n} file fixture suffix)
+            if(n EQUAL 1)
+                # The emulator (wine-run.sh with session 1's file on Linux) comes with the target.
+                add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+            else()
+                add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${file}
+                                              $<TARGET_FILE:${target}> --gtest_filter=${filter})
+            endif()
+            if(NOT CMAKE_HOST_UNIX)
+                set(fixture "")
+            endif()
             set_tests_properties(${name} PROPERTIES
-                FIXTURES_REQUIRED "${WIN_TEST_FIXTURE}"
+                FIXTURES_REQUIRED "${fixture}"
                 ENVIRONMENT "SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
                 FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"
                 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [1-9]")
             if(locks)
+                list(TRANSFORM locks APPEND "${suffix}")
                 set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
             endif()
         endforeach()
@@ -141,6 +195,7 @@ target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
 # The headers every test source includes, compiled once (with the Windows definitions of the
 # layers, which the tests inherit).
 target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+test_code_options(win_tests)
 # The programs the cases start.
 add_dependencies(win_tests setup setup_slow setup_keyed ${TEST_HELPER_TARGETS})
 
