@@ -152,12 +152,15 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
 }
 
 TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
-    // The second entry's folder would be the file the first one wrote: a failure that only the
-    // extraction meets, after the abort.
+    // The second entry's folder is a file that lay there before the run (the check judges the
+    // entries against each other, not against the disk): a failure that only the extraction
+    // meets, after the abort.
+    CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
+    WriteTestFile(install + "\\VelmoraMap\\blocker", "in the way");
     TArchiveBytes bytes;
     const auto block =
-        static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\a.txt\\b.txt"));
-    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\a.txt\\b.txt", block).Block("a");
+        static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\blocker\\b.txt"));
+    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\blocker\\b.txt", block).Block("a");
     Put(Map(), bytes);
     host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
 
