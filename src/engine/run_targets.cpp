@@ -36,9 +36,3 @@ std::optional<TTargetCollision> TRunTargets::Meet(std::string_view folder, std::
     if (namesAFile) files_.emplace(file, entry);
     return std::nullopt;
 }
-
-std::optional<TEntryRef> TRunTargets::SameTarget(std::string_view target) const {
-    const auto found = files_.find(FoldCaseAsWindows(target));
-    if (found == files_.end()) return std::nullopt;
-    return found->second;
-}

@@ -36,9 +36,6 @@ public:
     // collision, the later one replaces the earlier.
     std::optional<TTargetCollision> Meet(std::string_view folder, std::string_view target, TEntryRef entry);
 
-    // The first earlier entry with exactly this target, as Windows compares names; asked before Meet.
-    std::optional<TEntryRef> SameTarget(std::string_view target) const;
-
 private:
     // Keyed by the path as Windows compares it; the first entry that left it there.
     std::unordered_map<std::string, TEntryRef> files_;

@@ -40,7 +40,8 @@ TRunArchives OpenArchives(const TRunContext& run) {
 // leave the installation with some files of the update and not others. The first problem is
 // stored as the extraction would store it. A run with no archive at all installs nothing, and
 // says so. Every target is judged against those of the entries before it, in both archives: a
-// file and a folder of one name cannot both be written. The seal is judged first: an archive the vendor did not ship is read no further.
+// file and a folder of one name cannot both be written. The seal is judged first: an archive the
+// vendor did not ship is read no further.
 bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {

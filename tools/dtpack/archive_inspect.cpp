@@ -12,7 +12,6 @@
 #include "dtpack/target_clash.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
-#include "global/path_text.h"
 #include "global/windows_names.h"
 
 namespace dtpack {
@@ -120,10 +119,7 @@ void AddCollisions(std::vector<TInspection>& run, const std::vector<fs::path>& a
     for (std::size_t a = 0; a < run.size(); ++a) {
         const auto& items = run[a].Table.Items;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string folder = ModelledPath(SplitFilePath(items[i].Name).Folder, a);
-            const std::string target = ModelledPath(items[i].Name, a);
-            if (folder.empty() || target.empty()) continue;
-            const auto collision = targets.Meet(folder, target, {a, i});
+            const auto collision = MeetStoredPath(targets, items[i].Name, {a, i});
             if (!collision) continue;
             const TEntryRef earlier = collision->Earlier;
             const std::string of = earlier.Archive == a ? "" : " of " + Utf8FromPath(archives[earlier.Archive].filename());

@@ -15,7 +15,6 @@
 #include "dtpack/utf8_path.h"
 #include "engine/archive_format.h"
 #include "engine/run_targets.h"
-#include "global/path_text.h"
 #include "global/windows_names.h"
 
 namespace dtpack {
@@ -75,11 +74,7 @@ void RefuseEntriesThatCannotInstallWhole(const std::vector<PackEntry>& entries) 
         if (!added)
             throw PackError("stored paths \"" + Printable(entries[seen->second].StoredPath) + "\" and \"" +
                             Printable(path) + "\" differ only in case: Windows writes both to one file");
-        const TSplitPath split = SplitFilePath(path);
-        const std::string folder = ModelledPath(split.Folder, 0);
-        const std::string target = ModelledPath(path, 0);
-        if (folder.empty() || target.empty()) continue;
-        if (const auto collision = targets.Meet(folder, target, {0, i}))
+        if (const auto collision = MeetStoredPath(targets, path, {0, i}))
             throw PackError(EntryNamed(entries, i) + ": " +
                             ClashReason(collision->Clash, EntryNamed(entries, collision->Earlier.Entry)) +
                             ": the installer would stop before it writes any file");

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "global/long_path.h"
+#include "global/path_text.h"
 
 namespace dtpack {
 
@@ -54,6 +55,13 @@ std::string ModelledPath(std::string_view utf8, std::size_t archive) {
         return ExtendedLengthPath(std::string(1, drive) + ":\\" + std::string(rest), {});
     }
     return {};
+}
+
+std::optional<TTargetCollision> MeetStoredPath(TRunTargets& targets, const std::string& utf8, TEntryRef entry) {
+    const std::string folder = ModelledPath(SplitFilePath(utf8).Folder, entry.Archive);
+    const std::string target = ModelledPath(utf8, entry.Archive);
+    if (folder.empty() || target.empty()) return std::nullopt;
+    return targets.Meet(folder, target, entry);
 }
 
 std::string ClashReason(TTargetClash clash, const std::string& earlier) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ namespace dtpack {
 // machine knows where the macros lead. Empty when the stored text alone cannot say where the path
 // leads: no macro at its start, a macro further on, a ".." that climbs out of the macro's folder.
 std::string ModelledPath(std::string_view utf8, std::size_t archive);
+
+// Meets the entry of a stored path in `targets`, placed as ModelledPath places it; nothing where
+// the stored text alone cannot say where it leads.
+std::optional<TTargetCollision> MeetStoredPath(TRunTargets& targets, const std::string& utf8, TEntryRef entry);
 
 // Why the later entry cannot be written after `earlier` (the earlier entry, as the line names it).
 std::string ClashReason(TTargetClash clash, const std::string& earlier);
