@@ -120,7 +120,8 @@ int main() {
     for (int run = 0; run < runs; ++run) {
         const bench::Stopwatch watch;
         TArchiveView view = OpenArchiveView(map);
-        const std::string message = CheckArchiveWhole(view, context);
+        TRunTargets targets;
+        const std::string message = CheckArchiveWhole(view, context, targets, 0);
         check.push_back(watch.ElapsedMs());
         if (!message.empty()) {
             std::fprintf(stderr, "%s\n", message.c_str());

@@ -3,15 +3,19 @@
 #include <exception>
 
 #include "engine/archive_verdict.h"
+#include "global/long_path_win.h"
 #include "global/shell_folders_win.h"
 #include "global/ui_texts.h"
 
-std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run) {
+std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run, TRunTargets& targets, std::size_t archive) {
     try {
         ReadArchiveCheck(view);
-        return JudgeArchive(view.Check, view.Path, [&run](const std::string& folder) {
-                   return ExpandPathMacros(folder, run.InstallDir);
-               }).Message;
+        // Targets are compared as Windows will find them: macros expanded, the path normalised.
+        TRunPlace place{targets, archive, [](const std::string& path) { return ResolvedPath(path); }};
+        return JudgeArchive(
+                   view.Check, view.Path,
+                   [&run](const std::string& folder) { return ExpandPathMacros(folder, run.InstallDir); }, place)
+            .Message;
     } catch (const std::exception& error) {
         // As the extraction stores an exception raised while it handles an entry.
         return error.what();

@@ -39,7 +39,9 @@ TRunArchives OpenArchives(const TRunContext& run) {
 // Both archives are read whole before the first file is written: damage met half way would
 // leave the installation with some files of the update and not others. The first problem is
 // stored as the extraction would store it. A run with no archive at all installs nothing, and
-// says so. The seal is judged first: an archive the vendor did not ship is read no further.
+// says so. Every target is judged against those of the entries before it, in both archives: a
+// file and a folder of one name cannot both be written. The seal is judged first: an archive the
+// vendor did not ship is read no further.
 bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
@@ -62,11 +64,14 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
     messages.Error = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
     // An abort confirmed while the archives were read stops the run before anything is written.
     if (!messages.Error.empty() || host.Aborted()) return false;
+    // Judged together: an entry of the second archive meets what the first leaves in the shared
+    // folders (%WinDir%, %Fonts%, %System32%).
+    TRunTargets targets;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         TArchiveView& view = archives[i];
         if (view.State != TArchiveView::TState::Open) continue;
         SetInstallDirFor(run, host, kUpdateArchives[i]);
-        messages.Error = CheckArchiveWhole(view, run);
+        messages.Error = CheckArchiveWhole(view, run, targets, i);
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }

@@ -22,7 +22,9 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-std::wstring WidePath(std::string_view path) {
+std::string ResolvedPath(std::string_view path) {
     // Most paths are full: the current folder is asked for only when a path needs it.
-    return Widen(ExtendedLengthPath(path, IsFullPath(path) ? std::string() : CurrentDirectory()));
+    return ExtendedLengthPath(path, IsFullPath(path) ? std::string() : CurrentDirectory());
 }
+
+std::wstring WidePath(std::string_view path) { return Widen(ResolvedPath(path)); }

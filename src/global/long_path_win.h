@@ -6,5 +6,8 @@
 #include <string>
 #include <string_view>
 
+// The extended-length form of a UTF-8 path, resolved against the process's current folder, in
+// UTF-8: the path the file calls get, as the program compares it.
+std::string ResolvedPath(std::string_view path);
 // The UTF-16 extended-length form of a UTF-8 path, resolved against the process's current folder.
 std::wstring WidePath(std::string_view path);

@@ -9,6 +9,7 @@
 
 #include "common/hostile_batch.h"
 #include "common/memory_source.h"
+#include "dtpack/target_clash.h"
 #include "dtpack_fixture.h"
 #include "engine/archive_format.h"
 #include "engine/archive_verdict.h"
@@ -24,7 +25,10 @@ struct TVerdict {
 // they are stored.
 TVerdict InstallerVerdict(const std::string& bytes) {
     MemorySource source(bytes);
-    const TArchiveVerdict verdict = JudgeArchive(CheckArchive(source), "a.dt", [](const std::string& f) { return f; });
+    TRunTargets targets;
+    TRunPlace place{targets, 0, [](const std::string& path) { return dtpack::ModelledPath(path, 0); }};
+    const TArchiveVerdict verdict =
+        JudgeArchive(CheckArchive(source), "a.dt", [](const std::string& f) { return f; }, place);
     return {!verdict.Message.empty(), verdict.Entry};
 }
 

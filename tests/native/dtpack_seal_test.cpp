@@ -74,13 +74,15 @@ TEST_F(DtpackSeal, VerifyJudgesAsTheInstaller) {
         {"a truncated signature", "head -c 40 SHA256SUMS.sig > s && mv s SHA256SUMS.sig", "vendor-public.pem",
          "SHA256SUMS.sig: does not verify"},
         {"garbage SHA256SUMS", "echo garbage > SHA256SUMS", "", "SHA256SUMS: not in the format"},
-        {"no SHA256SUMS", "rm SHA256SUMS", "", "SHA256SUMS: missing"},
+        // A build without a key installs an unsealed update; a keyed build refuses it.
+        {"no SHA256SUMS, unkeyed", "rm SHA256SUMS*", "", "UpdatesWork.dt: unsealed"},
+        {"no SHA256SUMS, keyed", "rm SHA256SUMS*", "vendor-public.pem", "UpdatesWork.dt: not covered by the seal"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Dt({"seal", P("release"), "--key", P("vendor.pem")}).Status, 0);
         ASSERT_EQ(Shell("cd release && " + c.Spoil).Status, 0) << c.Why;
         const Outcome run = Verify(c.Key);
-        const bool sound = c.Says == std::string("UpdatesWork.dt: OK");
+        const bool sound = c.Says == std::string("UpdatesWork.dt: OK") || c.Says == std::string("UpdatesWork.dt: unsealed");
         EXPECT_EQ(run.Status, sound ? 0 : 1) << c.Why << "\n" << run.Out;
         EXPECT_TRUE(Contains(run.Out, c.Says)) << c.Why << "\n" << run.Out;
         // Restore the archives for the next case.

@@ -9,6 +9,7 @@
 #include "dtpack/pack_error.h"
 #include "dtpack/printable.h"
 #include "dtpack/stored_path.h"
+#include "dtpack/target_clash.h"
 #include "dtpack/stream_byte_source.h"
 #include "dtpack/utf8_path.h"
 #include "global/windows_names.h"
@@ -45,9 +46,8 @@ std::string BlockProblem(const TFileItem& item, const TBlockCheck& block) {
     return problem + std::string(kStopsBeforeWriting);
 }
 
-}  // namespace
-
-TInspection InspectArchive(const fs::path& archive) {
+// One archive alone: its table, its blocks, its stored paths; the run's judgements come after.
+TInspection InspectOne(const fs::path& archive, TArchiveCheck& check) {
     std::error_code error;
     TInspection result;
     result.Size = fs::file_size(archive, error);
@@ -55,7 +55,7 @@ TInspection InspectArchive(const fs::path& archive) {
     if (error || !in) throw PackError("cannot read " + Quoted(archive));
 
     StreamByteSource source(in);
-    const TArchiveCheck check = CheckArchive(source);
+    check = CheckArchive(source);
     result.Table = check.Table;
     const TArchiveTable& table = result.Table;
     auto& problems = result.Problems;
@@ -88,10 +88,12 @@ TInspection InspectArchive(const fs::path& archive) {
     for (std::size_t i = 0; i < table.Items.size(); ++i) {
         const std::string& name = table.Items[i].Name;
         const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(name), i);
-        if (!added && table.Items[seen->second].Name != name)
+        if (!added)
             problems.push_back("entry " + std::to_string(i + 1) + " \"" + Printable(name) + "\" and entry " +
                                std::to_string(seen->second + 1) + " \"" + Printable(table.Items[seen->second].Name) +
-                               "\" differ only in case: Windows writes both to one file, the later over the earlier");
+                               (table.Items[seen->second].Name == name ? "\" are the same stored path"
+                                                                        : "\" differ only in case") +
+                               ": Windows writes both to one file, the later over the earlier");
     }
 
     for (std::size_t i = 0; i < check.Blocks.size(); ++i) {
@@ -103,10 +105,54 @@ TInspection InspectArchive(const fs::path& archive) {
         const std::string problem = BlockProblem(item, block);
         if (!problem.empty()) problems.push_back(entry + problem);
     }
-    // The installer's own verdict, from the installer's own code; the macros stay as stored, since
-    // only the installer knows the folders they stand for.
-    result.Verdict = JudgeArchive(check, Utf8FromPath(archive), [](const std::string& folder) { return folder; });
     return result;
 }
+
+std::string EntryNamed(const TInspection& inspection, std::size_t entry) {
+    return "entry " + std::to_string(entry + 1) + " \"" + Printable(inspection.Table.Items[entry].Name) + "\"";
+}
+
+// Every entry whose file or folder meets a folder or file of an earlier entry of the run, where the
+// stored paths alone tell: the later entry's line names the earlier one.
+void AddCollisions(std::vector<TInspection>& run, const std::vector<fs::path>& archives) {
+    TRunTargets targets;
+    for (std::size_t a = 0; a < run.size(); ++a) {
+        const auto& items = run[a].Table.Items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto collision = MeetStoredPath(targets, items[i].Name, {a, i});
+            if (!collision) continue;
+            const TEntryRef earlier = collision->Earlier;
+            const std::string of = earlier.Archive == a ? "" : " of " + Utf8FromPath(archives[earlier.Archive].filename());
+            run[a].Problems.push_back(EntryNamed(run[a], i) + ": " +
+                                      ClashReason(collision->Clash, EntryNamed(run[earlier.Archive], earlier.Entry) + of) +
+                                      std::string(kStopsBeforeWriting));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TInspection> InspectRun(const std::vector<fs::path>& archives) {
+    std::vector<TInspection> run;
+    std::vector<TArchiveCheck> checks(archives.size());
+    for (std::size_t a = 0; a < archives.size(); ++a) run.push_back(InspectOne(archives[a], checks[a]));
+    AddCollisions(run, archives);
+    // The installer's own verdict, from the installer's own code; the macros stay as stored, since
+    // only the installer knows the folders they stand for, and paths are compared where the stored
+    // text tells where they lead.
+    TRunTargets targets;
+    for (std::size_t a = 0; a < archives.size(); ++a) {
+        if (a > 0 && (!run[a - 1].Verdict.Message.empty() || !run[a - 1].Reached)) {
+            run[a].Reached = false;
+            continue;
+        }
+        TRunPlace place{targets, a, [a](const std::string& path) { return ModelledPath(path, a); }};
+        run[a].Verdict = JudgeArchive(checks[a], Utf8FromPath(archives[a]),
+                                      [](const std::string& folder) { return folder; }, place);
+    }
+    return run;
+}
+
+TInspection InspectArchive(const fs::path& archive) { return InspectRun({archive}).front(); }
 
 }  // namespace dtpack

@@ -21,9 +21,17 @@ struct TInspection {
     std::vector<std::string> Problems;
     // Where the installer stops before its first write, and the message it shows there.
     TArchiveVerdict Verdict;
+    // False when the installer stops in an earlier archive of the run and never judges this one.
+    bool Reached = true;
 };
 
 // Throws PackError when the archive cannot be opened.
 TInspection InspectArchive(const std::filesystem::path& archive);
+
+// The archives of one run, in the order the installer takes them ("UpdatesMap.dt", then
+// "UpdatesWork.dt"), judged together as the run will: an entry meets the files and folders the
+// entries before it, in its archive and the one before, leave behind. Throws PackError when an
+// archive cannot be opened.
+std::vector<TInspection> InspectRun(const std::vector<std::filesystem::path>& archives);
 
 }  // namespace dtpack

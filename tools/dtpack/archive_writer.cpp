@@ -10,9 +10,11 @@
 #include "dtpack/pack_error.h"
 #include "dtpack/printable.h"
 #include "dtpack/stored_path.h"
+#include "dtpack/target_clash.h"
 #include "dtpack/temp_file.h"
 #include "dtpack/utf8_path.h"
 #include "engine/archive_format.h"
+#include "engine/run_targets.h"
 #include "global/windows_names.h"
 
 namespace dtpack {
@@ -52,21 +54,40 @@ std::optional<std::size_t> FindSameBlock(Layout& layout, const std::vector<std::
     return std::nullopt;
 }
 
+std::string EntryNamed(const std::vector<PackEntry>& entries, std::size_t index) {
+    return "entry " + std::to_string(index + 1) + " \"" + Printable(entries[index].StoredPath) + "\"";
+}
+
+// Windows writes two paths that differ only in case to one file, and the second would silently
+// replace the first; the same path twice is the same. A file and a folder of one name cannot both
+// be written: the installer stops before its first write.
+void RefuseEntriesThatCannotInstallWhole(const std::vector<PackEntry>& entries) {
+    std::map<std::string, std::size_t> byFolded;
+    TRunTargets targets;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = entries[i].StoredPath;
+        const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(path), i);
+        if (!added && entries[seen->second].StoredPath == path)
+            throw PackError("stored path \"" + Printable(path) + "\" is given twice (entries " +
+                            std::to_string(seen->second + 1) + " and " + std::to_string(i + 1) +
+                            "): the installer would write the later over the earlier");
+        if (!added)
+            throw PackError("stored paths \"" + Printable(entries[seen->second].StoredPath) + "\" and \"" +
+                            Printable(path) + "\" differ only in case: Windows writes both to one file");
+        if (const auto collision = MeetStoredPath(targets, path, {0, i}))
+            throw PackError(EntryNamed(entries, i) + ": " +
+                            ClashReason(collision->Clash, EntryNamed(entries, collision->Earlier.Entry)) +
+                            ": the installer would stop before it writes any file");
+    }
+}
+
 Layout PlanArchive(const std::vector<PackEntry>& entries) {
     if (entries.empty()) throw PackError("no entries: an archive carries 1 to " + std::to_string(kMaxArchiveEntries) + " files");
     if (entries.size() > static_cast<std::size_t>(kMaxArchiveEntries))
         throw PackError(std::to_string(entries.size()) + " entries: an archive carries at most " +
                         std::to_string(kMaxArchiveEntries) + " files");
 
-    // Windows writes two paths that differ only in case to one file: the second would silently
-    // replace the first.
-    std::map<std::string, const std::string*> byFolded;
-    for (const PackEntry& entry : entries) {
-        const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(entry.StoredPath), &entry.StoredPath);
-        if (!added && *seen->second != entry.StoredPath)
-            throw PackError("stored paths \"" + Printable(*seen->second) + "\" and \"" + Printable(entry.StoredPath) +
-                            "\" differ only in case: Windows writes both to one file");
-    }
+    RefuseEntriesThatCannotInstallWhole(entries);
 
     Layout layout;
     layout.End = 4;

@@ -1,5 +1,6 @@
 #include "dtpack/cli.h"
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
 #include "dtpack/utf8_path.h"
+#include "engine/update_archives.h"
 #include "global/path_text.h"
 
 namespace dtpack {
@@ -180,16 +182,37 @@ int List(Args args, std::ostream& out, std::ostream& err) {
     return inspection.Problems.empty() ? 0 : kFailed;
 }
 
+// One archive, or the two of a run in the order the installer takes them.
+std::vector<std::filesystem::path> RunArchives(Args args) {
+    if (args.empty()) throw UsageError("name the archive");
+    for (const std::string& arg : args)
+        if (LooksLikeOption(arg)) throw UsageError("unknown option \"" + Printable(arg) + "\"");
+    if (args.size() > std::size(kUpdateArchives)) throw UsageError("unexpected argument \"" + Printable(args[2]) + "\"");
+    std::vector<std::filesystem::path> archives;
+    for (const std::string& arg : args) archives.push_back(PathFromUtf8(arg));
+    return archives;
+}
+
 int Check(Args args, std::ostream& out) {
-    const auto archive = OneArchive(args);
-    const TInspection inspection = InspectArchive(archive);
-    if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) {
-        out << Utf8FromPath(archive) << ": sound, " << inspection.Table.Items.size() << " entries, "
-            << inspection.Size << " bytes\n";
-        return 0;
+    const std::vector<std::filesystem::path> archives = RunArchives(args);
+    const std::vector<TInspection> run = InspectRun(archives);
+    int status = 0;
+    for (std::size_t a = 0; a < run.size(); ++a) {
+        const TInspection& inspection = run[a];
+        const std::string name = Utf8FromPath(archives[a]);
+        if (!inspection.Reached) {
+            out << name << ": not judged: the installer stops in " << Utf8FromPath(archives[a - 1])
+                << " first, before it writes any file\n";
+            status = kFailed;
+        } else if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) {
+            out << name << ": sound, " << inspection.Table.Items.size() << " entries, " << inspection.Size << " bytes\n";
+            continue;
+        }
+        if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) continue;
+        PrintProblems(archives[a], inspection, out);
+        status = kFailed;
     }
-    PrintProblems(archive, inspection, out);
-    return kFailed;
+    return status;
 }
 
 struct FolderAndKey {

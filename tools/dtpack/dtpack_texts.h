@@ -13,7 +13,8 @@ inline constexpr std::string_view kUsage =
     "  create OUT.dt [STORED_PATH=LOCAL_FILE ...] [--tree DIR --prefix PREFIX ...]\n"
     "                  pack files into a new archive\n"
     "  list A.dt       print each entry: stored path, offset, data length\n"
-    "  check A.dt      say what the installer would refuse or stop at\n"
+    "  check A.dt [B.dt]\n"
+    "                  say what the installer would refuse or stop at\n"
     "  seal DIR [--key PRIVATE.pem]\n"
     "                  write SHA256SUMS (and SHA256SUMS.sig) for the archives in DIR\n"
     "  verify DIR [--key PUBLIC.pem]\n"
@@ -48,7 +49,12 @@ inline constexpr std::string_view kCreateUsage =
     "space, a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with an\n"
     "extension); in a tree, anything that is neither a regular file nor a folder (a link, unless\n"
     "--follow-links, and a link leading out of the tree even then; a device, a pipe, a socket);\n"
-    "no entries or more than 1024, an archive larger than 2 GiB. Identical contents are stored once.\n"
+    "no entries or more than 1024, an archive larger than 2 GiB; the same stored path twice, two that\n"
+    "differ only in case, and a file and a folder of one name (\"%InstallDir%\\x\" and\n"
+    "\"%InstallDir%\\X\\y.txt\"), naming both entries. Names are compared as Windows compares them\n"
+    "(ASCII and Cyrillic letters without regard to case) where the paths begin with the same macro;\n"
+    "where the macros lead, and so whether paths under different macros meet, only the machine knows.\n"
+    "Identical contents are stored once.\n"
     "A create that takes longer than a second shows the files and bytes done on a terminal.\n";
 
 inline constexpr std::string_view kListUsage =
@@ -59,16 +65,23 @@ inline constexpr std::string_view kListUsage =
     "What the installer would refuse or stop at goes to the error output; the exit status is then 1.\n";
 
 inline constexpr std::string_view kCheckUsage =
-    "Usage: dtpack check A.dt\n"
+    "Usage: dtpack check A.dt [B.dt]\n"
     "Reads the archive as the installer does and says what it would refuse or stop at, with the\n"
     "reason: an entry count outside 1..1024, a table cut short, an offset that is negative or beyond\n"
-    "the end, a data length that is negative or runs past the end, and every stored path that\n"
-    "\"dtpack create\" refuses (see \"dtpack create --help\"), one line each with the entry's number,\n"
-    "its path (control characters escaped) and the reason. At the first entry whose name Windows can\n"
-    "never create or whose path has no folder part, the installer stops before it writes any file\n"
-    "(one more line gives the message the user sees); the other paths (no macro, \".\" or \"..\", a\n"
-    "trailing dot or space) it extracts wherever they lead.\n"
-    "Exit status 0 when the archive is sound, 1 otherwise.\n";
+    "the end, a data length that is negative or runs past the end, a file and a folder of one name,\n"
+    "and every stored path that \"dtpack create\" refuses (see \"dtpack create --help\"), one line each\n"
+    "with the entry's number, its path (control characters escaped) and the reason; a line that\n"
+    "names two entries names both. At the first entry whose name Windows can never create, whose\n"
+    "path has no folder part, or whose file or folder meets an earlier entry's folder or file, the\n"
+    "installer stops before it writes any file: a line says at which entry and with which message,\n"
+    "from the installer's own code, the macros left as stored. The other paths (no macro, \".\" or\n"
+    "\"..\", a trailing dot or space) it extracts wherever they lead.\n"
+    "Two archives are judged together as one run: A.dt as UpdatesMap.dt, taken first, B.dt as\n"
+    "UpdatesWork.dt; an entry of B.dt meets what A.dt leaves in %WinDir%, %Fonts% and %System32%.\n"
+    "Paths are compared as Windows compares names where they begin with the same macro (for\n"
+    "%InstallDir%, in the same archive); where the macros lead, and so whether paths under different\n"
+    "macros meet, only the machine knows: the installer judges that again after expanding them.\n"
+    "Exit status 0 when every archive is sound, 1 otherwise.\n";
 
 inline constexpr std::string_view kSealUsage =
     "Usage: dtpack seal DIR [--key PRIVATE.pem]\n"
@@ -90,6 +103,8 @@ inline constexpr std::string_view kVerifyUsage =
     "(and per fault of SHA256SUMS or SHA256SUMS.sig). With --key, as a setup.exe built with that\n"
     "public key: SHA256SUMS.sig must verify. Every archive present must be listed in SHA256SUMS\n"
     "(64 KiB at most, every line in the format of sha256sum, no file named twice) with its SHA-256.\n"
+    "Without --key, as a setup.exe built without a key: a DIR with no SHA256SUMS is unsealed, and\n"
+    "installed unchecked; with --key it is refused.\n"
     "Exit status 0 when the installer would accept the seal, 1 otherwise.\n";
 
 }  // namespace dtpack::texts

@@ -62,9 +62,14 @@ SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& priva
     SealSummary summary;
     summary.Archives = ArchivesIn(dir);
     std::string list;
-    for (const std::string& name : summary.Archives) {
-        const fs::path archive = dir / name;
-        const TInspection inspection = InspectArchive(archive);
+    std::vector<fs::path> archives;
+    for (const std::string& name : summary.Archives) archives.push_back(dir / name);
+    // Judged together, as the run takes them: the second meets what the first leaves behind.
+    const std::vector<TInspection> run = InspectRun(archives);
+    for (std::size_t a = 0; a < archives.size(); ++a) {
+        const std::string& name = summary.Archives[a];
+        const fs::path& archive = archives[a];
+        const TInspection& inspection = run[a];
         if (!inspection.Problems.empty()) {
             std::string reasons;
             for (const std::string& problem : inspection.Problems) reasons += "\n  " + problem;
@@ -94,6 +99,14 @@ SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& pub
     const SmallFile list = ReadSmallFile(dir / std::string(kSealListName), kMaxSealListBytes);
     const std::string listName(kSealListName);
     std::vector<TSealLine> listed;
+    if (!list.Present && !publicKey) {
+        // A setup.exe built without a key checks a seal only when there is one.
+        lines.push_back(listName + ": missing: the archives are unsealed; a setup.exe built without a key installs "
+                                   "them unchecked, one built with a key refuses them");
+        for (const std::string& name : archives) lines.push_back(name + ": unsealed");
+        verdict.Sound = true;
+        return verdict;
+    }
     if (!list.Present) {
         lines.push_back(listName + ": missing");
     } else if (list.TooLarge) {

@@ -25,8 +25,9 @@ struct SealVerdict {
 };
 
 // Judges the seal as the installer does: with a public key (a keyed setup.exe) the signature must
-// verify and every archive be listed; without one, a SHA256SUMS must be there and list them. A
-// listed archive must match its digest.
+// verify and every archive be listed; without one, a folder with no SHA256SUMS is unsealed, which
+// such a setup.exe installs, and a SHA256SUMS that is there must list them. A listed archive must
+// match its digest.
 SealVerdict VerifyFolder(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& publicKey);
 
 }  // namespace dtpack

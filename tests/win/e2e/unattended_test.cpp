@@ -221,6 +221,19 @@ const TFailureCase kFailures[] = {
                                          "Архив проверен: \"" + t.Archive("UpdatesMap.dt") + "\".",
                                          "Архив не прошёл проверку: " + message, "Ошибка: " + message};
      }},
+    // A file and a folder of one name: no write, no retries; the run stops at its check.
+    {"FileAndFolderOfOneNameWriteNothing", NamedFolder,
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         t.WriteArchive("UpdatesWork.dt",
+                        SoundArchive({{"%InstallDir%\\work.txt", "new work"}, {"%InstallDir%\\WORK.TXT\\x.txt", "x"}}));
+     },
+     [](const Unattended& t) {
+         const std::string message = texts::FolderCreateError(t.WorkFile("WORK.TXT"));
+         return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\".",
+                                         "Архив проверен: \"" + t.Archive("UpdatesMap.dt") + "\".",
+                                         "Архив не прошёл проверку: " + message, "Ошибка: " + message};
+     }},
     {"MissingFolderIsNotCreated", [](const Unattended& t) { return "/D=" + t.InstallFolder() + "\\Нет такой"; },
      [](UnattendedFailure& t) { t.PrepareUpdate(); },
      [](const Unattended& t) {

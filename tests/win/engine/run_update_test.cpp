@@ -152,12 +152,15 @@ TEST_F(RunUpdateTest, AbortDuringTheFirstArchiveFinishesItAndBeginsNoOther) {
 }
 
 TEST_F(RunUpdateTest, AbortTakesPrecedenceOverAFailure) {
-    // The second entry's folder would be the file the first one wrote: a failure that only the
-    // extraction meets, after the abort.
+    // The second entry's folder is a file that lay there before the run (the check judges the
+    // entries against each other, not against the disk): a failure that only the extraction
+    // meets, after the abort.
+    CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
+    WriteTestFile(install + "\\VelmoraMap\\blocker", "in the way");
     TArchiveBytes bytes;
     const auto block =
-        static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\a.txt\\b.txt"));
-    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\a.txt\\b.txt", block).Block("a");
+        static_cast<std::int32_t>(4 + EntrySize("%InstallDir%\\a.txt") + EntrySize("%InstallDir%\\blocker\\b.txt"));
+    bytes.Int32(2).Entry("%InstallDir%\\a.txt", block).Entry("%InstallDir%\\blocker\\b.txt", block).Block("a");
     Put(Map(), bytes);
     host.OnProcessMessages = [&](int) { host.AbortedFlag = true; };
 
@@ -175,6 +178,53 @@ TEST_F(RunUpdateTest, EmptyMapArchiveStopsTheRunBeforeWork) {
     EXPECT_EQ(run.TotalBytes, workSize);
     EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
     EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveFormatError(Map())}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A target as Windows names it, relative to the folder of a run's installation.
+class RunCollisionTest : public RunUpdateTest {
+protected:
+    std::string MapFile(const std::string& name) const { return install + "\\VelmoraMap\\" + name; }
+    std::string WorkFile(const std::string& name) const { return install + "\\VelmoraWork\\" + name; }
+    // The run stops with `message` in its box before writing anything of either archive: no
+    // entry begun, the old file as it was, none of `unwritten` there.
+    void ExpectStoppedBeforeTheFirstWrite(const std::string& message, const std::vector<std::string>& unwritten) {
+        EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
+        EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", message}}));
+        EXPECT_TRUE(host.Captions.empty());
+        EXPECT_EQ(ReadBytes(MapFile("keep.txt")), "old");
+        for (const std::string& path : unwritten) EXPECT_FALSE(FileExists(path) || FolderExists(path)) << path;
+        EXPECT_FALSE(FolderExists(install + "\\VelmoraWork"));
+    }
+    void SetUp() override {
+        RunUpdateTest::SetUp();
+        CreateDirectoryW(Widen(install + "\\VelmoraMap").c_str(), nullptr);
+        WriteTestFile(MapFile("keep.txt"), "old");
+    }
+};
+
+TEST_F(RunCollisionTest, AFolderThroughAFileOfTheSameArchive) {
+    Put(Map(), SoundArchive({{"%InstallDir%\\keep.txt", "new"}, {"%InstallDir%\\Data", "1"}, {"%InstallDir%\\data\\x", "2"}}));
+    ExpectStoppedBeforeTheFirstWrite(texts::FolderCreateError(MapFile("data")), {MapFile("Data")});
+}
+
+TEST_F(RunCollisionTest, AFileOverAFolderOfTheFirstArchiveInAFolderBothShare) {
+    // Both archives' %InstallDir% are made to lead to one folder: the two meet only after expansion.
+    Put(Map(), SoundArchive({{"%InstallDir%\\keep.txt", "new"}, {"%InstallDir%\\..\\Shared\\Шрифты\\a.fon", "1"}}));
+    Put(Work(), SoundArchive({{"%InstallDir%\\..\\shared\\шРИФТЫ", "2"}}));
+    ExpectStoppedBeforeTheFirstWrite(texts::FileWriteError(install + "\\VelmoraWork\\..\\shared\\шРИФТЫ"),
+                                     {install + "\\Shared"});
+}
+
+// Stored archives may name one target twice: the later replaces the earlier, as ever.
+TEST_F(RunCollisionTest, TheSameTargetTwiceIsInstalledTheLaterWinning) {
+    Put(Map(), SoundArchive({{"%InstallDir%\\keep.txt", "first"}, {"%InstallDir%\\KEEP.TXT", "second"}}));
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+    EXPECT_TRUE(host.ErrorBoxes.empty());
+    EXPECT_EQ(ReadBytes(MapFile("keep.txt")), "second");
 }
 
 }  // namespace
