@@ -3,6 +3,7 @@
 // tells the outcome. The log is read back line by line, without the date and time before each.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -16,6 +17,8 @@
 #include "setup_driver.h"
 #include "support/box_reader.h"
 #include "support/held_file.h"
+#include "support/pe_imports.h"
+#include "support/unix_shell.h"
 #include "support/window_driver.h"
 
 namespace e2e {
@@ -187,6 +190,38 @@ TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
                               "Итог: обновление завершено (код завершения 0).",
                           };
     EXPECT_EQ(LogLines(), expected);
+}
+
+// Windows' known DLLs: the loader takes them from the system folder whatever the search order.
+const std::set<std::string> kKnownDlls = {"kernel32.dll", "user32.dll", "gdi32.dll",   "advapi32.dll",
+                                          "shell32.dll",  "ole32.dll",  "oleaut32.dll", "comdlg32.dll",
+                                          "shlwapi.dll",  "msvcrt.dll", "imm32.dll"};
+
+// A DLL planted beside setup.exe under the name of each DLL it imports, and of bcrypt.dll, which it
+// loads for the seal check, is never loaded. Wine is told to prefer a DLL found by the search order
+// for every name that is not a known DLL, as Windows does.
+TEST_F(Unattended, DllsPlantedBesideTheProgramAreNeverLoaded) {
+    PrepareUpdate();
+    const TUnixShellRun seal = RunUnixShell("sha256sum UpdatesMap.dt UpdatesWork.dt > SHA256SUMS", Folder());
+    ASSERT_EQ(seal.Status, 0) << seal.Output;
+    std::vector<std::string> names = ImportedDllNames(driver::SiblingPath("setup.exe"));
+    ASSERT_FALSE(names.empty()) << "no import table read";
+    names.push_back("bcrypt.dll");
+    std::string overrides;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(CopyFileW(Widen(driver::SiblingPath("planted.dll")).c_str(), Widen(Archive(name)).c_str(), FALSE))
+            << name;
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!kKnownDlls.count(lower)) overrides += (overrides.empty() ? "" : ",") + lower.substr(0, lower.rfind('.'));
+    }
+    SetEnvironment("WINEDLLOVERRIDES", overrides + "=n,b");
+
+    ASSERT_NO_FATAL_FAILURE(Launch("/S " + LogSwitch() + " /D=" + InstallFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    for (const std::string& name : names) EXPECT_FALSE(FileExists(Archive(name) + ".loaded")) << name << " was loaded";
+    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "new map");
+    EXPECT_EQ(ReadFileText(WorkFile("work.txt")), "new work");
 }
 
 // Runs under /S that fail: status 1, no window, the log names the message, and what the case
