@@ -12,6 +12,7 @@
 
 #include "app/usage_text.h"
 #include "global/folders_win.h"
+#include "global/path_text.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "setup_driver.h"
@@ -280,6 +281,18 @@ const TFailureCase kFailures[] = {
                                                  "Не записан: \"" + t.MapFile("map.txt") + "\".",
                                                  "Ошибка: " + message};
      }},
+    // A seal that does not list the second archive: the check line of that archive gives the verdict.
+    {"SealWithoutTheSecondArchive", NamedFolder,
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         const TUnixShellRun seal = RunUnixShell("sha256sum UpdatesMap.dt > SHA256SUMS", t.Folder());
+         ASSERT_EQ(seal.Status, 0) << seal.Output;
+     },
+     [](const Unattended& t) {
+         const std::string message = texts::ArchiveNotAuthentic(t.Archive("UpdatesWork.dt"));
+         return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\".",
+                                         "Архив не прошёл проверку: " + message, "Ошибка: " + message};
+     }},
     // Nobody can say "Да" to a folder the run only guessed: one without the installed program.
     {"ProposedFolderWithoutTheProgramIsNotUsed", [](const Unattended&) { return std::string(); },
      [](UnattendedFailure& t) {
@@ -317,8 +330,10 @@ INSTANTIATE_TEST_SUITE_P(Table, UnattendedFailure, ::testing::ValuesIn(kFailures
 struct TFolderCase {
     const char* Name;
     const char* Subfolder;  // below the test's installation folder
-    bool Quoted;
+    std::string (*Switch)(const std::string& folder);
 };
+
+std::string Plain(const std::string& folder) { return "/D=" + folder; }
 
 class UnattendedFolder : public Unattended, public ::testing::WithParamInterface<TFolderCase> {};
 
@@ -326,7 +341,7 @@ TEST_P(UnattendedFolder, InstallsIntoTheFolderNamed) {
     const std::string folder = InstallFolder() + "\\" + GetParam().Subfolder;
     MarkInstalled(folder);
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\map.txt", "new map"}}));
-    const std::string named = GetParam().Quoted ? "/D=\"" + folder + "\"" : "/D=" + folder;
+    const std::string named = GetParam().Switch(folder);
     ASSERT_NO_FATAL_FAILURE(Launch("/S " + LogSwitch() + " " + named));
     ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
     EXPECT_EQ(ReadFileText(folder + "\\VelmoraMap\\map.txt"), "new map");
@@ -336,10 +351,16 @@ TEST_P(UnattendedFolder, InstallsIntoTheFolderNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnattendedFolder,
-                         ::testing::Values(TFolderCase{"Blanks", "Program Files  x", false},
-                                           TFolderCase{"Cyrillic", "Корлунд", false},
-                                           TFolderCase{"BlanksAndCyrillic", "Мои программы\\Корлунд 2", false},
-                                           TFolderCase{"Quoted", "Мои программы\\Корлунд 3", true}),
+                         ::testing::Values(TFolderCase{"Blanks", "Program Files  x", Plain},
+                                           TFolderCase{"Cyrillic", "Корлунд", Plain},
+                                           TFolderCase{"BlanksAndCyrillic", "Мои программы\\Корлунд 2", Plain},
+                                           TFolderCase{"Quoted", "Мои программы\\Корлунд 3",
+                                                       [](const std::string& f) { return "/D=\"" + f + "\""; }},
+                                           // Blanks at either end go, as the wizard trims its field.
+                                           TFolderCase{"BlanksAround", "Корлунд 4",
+                                                       [](const std::string& f) { return "/D=  " + f + " \t"; }},
+                                           TFolderCase{"BlanksInsideTheQuotedSwitch", "Корлунд 5",
+                                                       [](const std::string& f) { return "\"/D= " + f + "\""; }}),
                          [](const ::testing::TestParamInfo<TFolderCase>& info) { return info.param.Name; });
 
 // What ends the program before anything is done: the box of /?, a command line not understood,
@@ -408,6 +429,85 @@ const TBeforeAnythingCase kBeforeAnything[] = {
 INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
                          [](const ::testing::TestParamInfo<TBeforeAnythingCase>& info) { return info.param.Name; });
 
+// A log path that names one of the update's own files, however it is spelt, is refused before
+// anything is opened for writing: status 87, every file byte for byte as it was, nothing installed.
+// The wizard says why in a box; /S shows nothing.
+struct TOwnFileCase {
+    const char* Name;
+    std::string (*Log)(const Unattended&);  // relative paths are taken in the archives' folder
+    bool Silent;
+};
+
+class LogOverAnUpdateFile : public Unattended, public ::testing::WithParamInterface<TOwnFileCase> {};
+
+std::string ShortName(const std::string& path) {
+    wchar_t buffer[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(Widen(path).c_str(), buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Narrow(buffer) : path;
+}
+
+TEST_P(LogOverAnUpdateFile, IsRefusedAndChangesNothing) {
+    const TOwnFileCase& c = GetParam();
+    PrepareUpdate();
+    WriteTestFile(Archive("SHA256SUMS"), "0000  UpdatesMap.dt\n");
+    const std::vector<std::string> own = {"UpdatesMap.dt", "UpdatesWork.dt", "SHA256SUMS"};
+    std::vector<std::string> before;
+    for (const std::string& name : own) before.push_back(ReadFileText(Archive(name)));
+    const std::string log = c.Log(*this);
+    const std::string arguments = std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    if (c.Silent) {
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(87));
+    } else {
+        HWND box = nullptr;
+        ASSERT_TRUE(WatchUntil([&] {
+            for (const auto& [window, seen] : VisibleWindows())
+                if (seen.Title == "Ошибка" && seen.ClassName == "#32770") box = window;
+            return box != nullptr || !Running();
+        }));
+        ASSERT_NE(box, nullptr) << "no box";
+        ASSERT_TRUE(driver::WaitForBoxReady(box));
+        EXPECT_EQ(driver::ReadBox(box).Message, texts::LogIsUpdateFile(log));
+        ASSERT_TRUE(driver::BringToFront(box));
+        driver::PressKey(VK_RETURN);
+        EXPECT_TRUE(EndsWithStatus(87));
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(ReadFileText(Archive(own[i])), before[i]) << own[i];
+    EXPECT_EQ(ReadFileText(Archive("setup.exe")), ReadFileText(driver::SiblingPath("setup.exe")));
+    EXPECT_FALSE(FileExists(Archive("SHA256SUMS.sig"))) << "a log was written as the seal's signature";
+    ExpectNothingWritten();
+}
+
+const TOwnFileCase kOwnFiles[] = {
+    {"TheArchiveByItsName", [](const Unattended&) { return std::string("UpdatesMap.dt"); }, true},
+    {"TheArchiveInTheWizard", [](const Unattended&) { return std::string("UpdatesMap.dt"); }, false},
+    {"TheOtherArchiveInOtherCase", [](const Unattended& t) { return t.Folder() + "\\updatesWORK.DT"; }, true},
+    {"TheSealThroughDotDot",
+     [](const Unattended& t) { return t.Folder() + "\\..\\" + SplitFilePath(t.Folder()).Name + "\\SHA256SUMS"; },
+     true},
+    {"TheSealByItsShortName", [](const Unattended& t) { return ShortName(t.Archive("SHA256SUMS")); }, true},
+    {"TheSignatureThatIsNotThere", [](const Unattended& t) { return t.Folder() + "\\sha256sums.SIG"; }, true},
+    {"TheArchiveWithATrailingDot", [](const Unattended& t) { return t.Folder() + "\\UpdatesMap.dt."; }, true},
+    {"TheProgramItself", [](const Unattended& t) { return t.Folder() + "\\.\\SETUP.exe"; }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LogOverAnUpdateFile, ::testing::ValuesIn(kOwnFiles),
+                         [](const ::testing::TestParamInfo<TOwnFileCase>& info) { return info.param.Name; });
+
+// Any other file is replaced, as other installers' log switches do.
+TEST_F(Unattended, AnExistingLogFileIsReplaced) {
+    PrepareUpdate();
+    WriteTestFile(LogFile(), std::string(4096, 'x'));
+    const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), LogStart(arguments).front());
+    EXPECT_EQ(lines.back(), "Итог: обновление завершено (код завершения 0).");
+    EXPECT_EQ(ReadFileText(LogFile()).find("xxxx"), std::string::npos) << "the old file's bytes are still there";
+}
+
 // The wizard writes the same log: each question with the user's answer, each entry, the outcome.
 TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
@@ -446,6 +546,48 @@ TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
                               "Пропущен: \"" + map + "locked.txt\".",
                               "Создан: \"" + install + "\\VelmoraWork\\work.txt\".",
                               "Итог: не завершено: пропущен файл (код завершения 4).",
+                          };
+    EXPECT_EQ(LogLines(), expected);
+}
+
+// Aborted while a later target is held: the question about that target is closed by the
+// program, which is ending, and the log gives the answer as the program's, not the user's.
+TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
+    MarkInstalled(InstallFolder());
+    WriteTestFile(MapFile("held.txt"), "old held");
+    driver::HeldFile holder(MapFile("held.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
+                                                {"%InstallDir%\\held.txt", "new held"},
+                                                {"%InstallDir%\\c.txt", "new c"}}));
+    WriteArchive("UpdatesWork.dt", SoundArchive(kWork));
+
+    HoldEntries();
+    ASSERT_NO_FATAL_FAILURE(Start(LogSwitch()));
+    ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
+    ASSERT_TRUE(WaitForPage(Progress));
+    ASSERT_TRUE(WaitForFocusText("Прервать"));
+    driver::Click(VisibleControl("Прервать"));
+    const HWND question = WaitForDialog(kConfirmTitle);
+    ASSERT_NE(question, nullptr) << "no abort question";
+    ClickDialogButton(question, "OK");
+    LetEntriesGo();
+    EXPECT_TRUE(EndsWithStatus(3, 60000));  // aborted
+    holder.Release();
+
+    EXPECT_EQ(ReadFileText(MapFile("held.txt")), "old held");
+    const std::vector<std::string> expected = LogStart(LogSwitch()) + std::vector<std::string>{
+                              "Папка установки: \"" + InstallFolder() + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                              "Вопрос: " + std::string(texts::kAbortQuestion),
+                              "Ответ: OK.",
+                              "Создан: \"" + MapFile("a.txt") + "\".",
+                              "Вопрос: Ошибка записи файла: \"" + MapFile("held.txt") + "\".",
+                              "Ответ без участия пользователя: Отмена.",
+                              "Пропущен: \"" + MapFile("held.txt") + "\".",
+                              "Создан: \"" + MapFile("c.txt") + "\".",
+                              "Итог: установка прервана пользователем (код завершения 3).",
                           };
     EXPECT_EQ(LogLines(), expected);
 }
