@@ -38,12 +38,12 @@ endfunction()
 
 add_link_check(installer_portable)
 add_layer(installer_win global installer_portable user32 gdi32 advapi32 shell32 ole32)
-add_layer(installer_engine engine installer_win bcrypt)
+add_layer(installer_engine engine installer_win)
 add_layer(installer_app app installer_engine comctl32)
 
 # dtpack.exe hashes and verifies seals through the system's CNG, as the installer does, and reads
-# a PEM public key through crypt32.
-target_link_libraries(dtpack_lib PUBLIC installer_engine crypt32)
+# a PEM public key through crypt32; both DLLs are loaded at run time from the system folder.
+target_link_libraries(dtpack_lib PUBLIC installer_engine)
 
 # What the installer, the tests, their helpers and the benchmarks link: every layer.
 add_library(installer_core INTERFACE)
@@ -121,11 +121,19 @@ if(BUILD_TESTING)
     file(GLOB TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
     set_source_files_properties(${TEST_COMMON_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
+    # The DLL the tests plant beside setup.exe under the names of the DLLs it imports or loads.
+    add_library(planted_dll SHARED ${CMAKE_SOURCE_DIR}/tests/planted/planted_dll.cpp)
+    project_options(planted_dll)
+    target_compile_definitions(planted_dll PRIVATE ${WINDOWS_DEFINITIONS})
+    set_target_properties(planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted)
+
     include(cmake/windows_tests.cmake)
 
-    # The installer's import table names only Windows DLLs (a plain check of the file, no Wine).
-    # objdump and nm are the toolchain's (x86_64-w64-mingw32-objdump cross, objdump in MSYS2).
+    # The import tables of setup.exe and dtpack.exe name only DLLs Windows never takes from the
+    # program's folder (a plain check of the file, no Wine). objdump and nm are the toolchain's
+    # (x86_64-w64-mingw32-objdump cross, objdump in MSYS2).
     add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:setup>)
+    add_test(NAME dtpack_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:dtpack>)
 
     # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.
     add_test(NAME setup_signing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/sign_setup_test.sh $<TARGET_FILE:setup>)

@@ -198,7 +198,7 @@ target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
 target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
 test_code_options(win_tests)
 # The programs the cases start.
-add_dependencies(win_tests setup setup_slow setup_keyed ${TEST_HELPER_TARGETS})
+add_dependencies(win_tests setup setup_slow setup_keyed planted_dll ${TEST_HELPER_TARGETS})
 
 file(GLOB WIN_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/win/*)
 foreach(dir ${WIN_TEST_DIRS})

@@ -30,13 +30,17 @@ std::size_t AfterProgramName(std::string_view line) {
 }
 
 // The folder of /D= is the raw rest of the line, not a parsed argument: the convention lets it
-// hold blanks unquoted. A path never holds a quote, so quotes put around it are dropped.
+// hold blanks unquoted. A path never holds a quote, so quotes put around it are dropped; blanks at
+// either end go, as the wizard trims its field.
 std::string FolderFromTail(std::string_view tail) {
     std::string folder;
     for (const char c : tail)
         if (c != '"') folder += c;
     folder.erase(0, 3);  // "/D="
     while (!folder.empty() && IsBlank(folder.back())) folder.pop_back();
+    std::size_t blanks = 0;
+    while (blanks < folder.size() && IsBlank(folder[blanks])) ++blanks;
+    folder.erase(0, blanks);
     return folder;
 }
 

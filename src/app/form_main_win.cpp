@@ -16,7 +16,7 @@ constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CON
 
 }  // namespace
 
-TFormMain::TFormMain() {
+TFormMain::TFormMain(TSetupLog* log) : Log(log) {
     RegisterWindowClass(kFormClass, WindowProc, GetSysColorBrush(COLOR_BTNFACE));
     white_ = UniqueBrush(CreateSolidBrush(RGB(255, 255, 255)));
     face_ = UniqueBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));

@@ -38,7 +38,8 @@ public:
     // Builds the window and every control, then runs FormCreate; an error escaping FormCreate is
     // shown in the application error box and the creation goes on. The first form created is the
     // application's main window.
-    TFormMain();
+    // `log`: the log that /LOG= asked for, which sees the creation's discovery error too.
+    explicit TFormMain(TSetupLog* log = nullptr);
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
     ~TFormMain();

@@ -86,6 +86,14 @@ void TFormMain::BCancelClick() {
 int TFormMain::Ask(const std::string& text, unsigned buttons) {
     if (Log) Log->Question(text);
     const int answer = AskUser(text, buttons);
-    if (Log) Log->Answer(answer);
+    // Once the program is ending, the question was closed (or never shown) by the program: the
+    // answer is its own, not the user's.
+    if (Log) {
+        if (Application.Terminated()) {
+            Log->UnattendedAnswer(answer);
+        } else {
+            Log->Answer(answer);
+        }
+    }
     return answer;
 }

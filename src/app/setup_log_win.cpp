@@ -6,7 +6,7 @@
 
 #include "global/dialog_buttons.h"
 #include "global/ui_texts.h"
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string LocalTime() {
 
 std::unique_ptr<TSetupLog> TSetupLog::Open(const std::string& path) {
     // Others may read it while the run writes (an administrator following it).
-    UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return nullptr;
     auto log = std::make_unique<TSetupLog>(std::move(file));

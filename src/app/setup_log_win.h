@@ -23,7 +23,7 @@ public:
     void InstallFolder(const std::string& folder);
     void Question(const std::string& text);
     void Answer(int answer);             // chosen by the user
-    void UnattendedAnswer(int answer);   // given by the program itself under /S
+    void UnattendedAnswer(int answer);   // given by the program itself (under /S, or while it ends)
     void Outcome(TExitStatus status);
 
     void ArchiveChecked(const std::string& archivePath, const std::string& message) override;

@@ -12,9 +12,11 @@
 #include "app/form_main_win.h"
 #include "app/setup_log_win.h"
 #include "app/unattended_run_win.h"
+#include "app/update_own_files_win.h"
 #include "app/usage_text.h"
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
+#include "global/module_path_win.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 
@@ -33,13 +35,12 @@ TExitStatus RunWizard(const std::optional<std::string>& namedFolder, TSetupLog* 
     TComApartment com;
     std::unique_ptr<TFormMain> form;
     try {
-        form = std::make_unique<TFormMain>();
+        form = std::make_unique<TFormMain>(log);
     } catch (const std::exception& error) {
         if (log) log->Error(error.what());
         Application.ShowException(error);
         return esFailed;
     }
-    form->Log = log;
     if (namedFolder) form->SetControlText(form->EInstallPath, *namedFolder);
     form->Show();
     Application.Run();
@@ -73,6 +74,12 @@ TExitStatus RunSetup(const std::string& commandLine) {
     }
     std::unique_ptr<TSetupLog> log;
     if (options.LogFile) {
+        // Before anything is opened for writing: a log over the archive it describes, or over the
+        // seal, would cost the update itself.
+        if (IsUpdateOwnFile(*options.LogFile, ModuleFileName())) {
+            if (!options.Silent) ShowError("", texts::LogIsUpdateFile(*options.LogFile));
+            return esBadCommandLine;
+        }
         log = TSetupLog::Open(*options.LogFile);
         if (!log) {
             if (!options.Silent) ShowError("", texts::LogOpenError(*options.LogFile));

@@ -17,7 +17,7 @@ TExitStatus RunUnattended(const std::optional<std::string>& namedFolder, TSetupL
 
     TRunContext run;
     run.SourceDir = found.SourceDir;
-    run.InstallDir = StripTrailingBackslashes(namedFolder ? *namedFolder : found.InstallPath);
+    run.InstallDir = FolderAsNamed(namedFolder ? *namedFolder : found.InstallPath);
     run.Log = log;
     if (log) log->InstallFolder(run.InstallDir);
     if (!DirExistsQuiet(run.InstallDir)) {

@@ -61,7 +61,10 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         messages.Error = texts::ArchiveReadError(archives.front().Path);
         return false;
     }
-    messages.Error = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    const TSealVerdict seal = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    messages.Error = seal.Message;
+    // The archive a failed seal is about has its check line, as one failed by its own check does.
+    if (!messages.Error.empty() && run.Log) run.Log->ArchiveChecked(present[seal.Concerned].Path, messages.Error);
     // An abort confirmed while the archives were read stops the run before anything is written.
     if (!messages.Error.empty() || host.Aborted()) return false;
     // Judged together: an entry of the second archive meets what the first leaves in the shared

@@ -10,7 +10,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/ui_texts.h"
-#include "global/wide_win.h"
+#include "global/long_path_win.h"
 
 namespace test_hooks {
 std::function<std::uint64_t()> SealCheckClock;
@@ -19,23 +19,27 @@ std::function<std::uint64_t()> SealCheckClock;
 namespace {
 
 struct TSmallFile {
+    // Everything but "not found" counts as present: a seal that is there but cannot be read (held
+    // by another program, no rights, a path the system refuses) fails the check, never skips it.
     bool Present = false;
-    // Nothing when the file is larger than the limit or cannot be read.
+    // Nothing when the file is larger than the limit or cannot be read whole.
     std::optional<std::string> Bytes;
 };
 
 // Reads at most limit + 1 bytes, so a huge file costs no more than a small one.
 TSmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
-    const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, std::nullopt};
     }
-    std::string bytes(limit + 1, '\0');
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size)) return {true, std::nullopt};
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return {true, std::nullopt};
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
     TPositionalByteSource source(file.Get());
-    bytes.resize(source.Read(bytes.data(), bytes.size()));
-    if (bytes.size() > limit) return {true, std::nullopt};
+    if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, std::nullopt};
     return {true, std::move(bytes)};
 }
 
@@ -65,12 +69,12 @@ std::optional<TSha256Digest> ArchiveDigest(const TSealedArchive& archive, std::s
     return hash.Finish();
 }
 
-std::string CheckListed(std::span<const TSealedArchive> present, const std::vector<TSealLine>& lines,
-                        const std::function<void()>& processMessages) {
+TSealVerdict CheckListed(std::span<const TSealedArchive> present, const std::vector<TSealLine>& lines,
+                         const std::function<void()>& processMessages) {
     // Every archive is judged covered or not before any is read: reading costs time, and an archive
     // the seal does not vouch for is refused whatever its bytes are.
-    for (const TSealedArchive& archive : present)
-        if (!ListedDigest(lines, archive.FileName)) return texts::ArchiveNotAuthentic(archive.Path);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (!ListedDigest(lines, present[i].FileName)) return {texts::ArchiveNotAuthentic(present[i].Path), i};
 
     TCopyPacing pacing;
     pacing.Clock = test_hooks::SealCheckClock ? test_hooks::SealCheckClock
@@ -78,10 +82,11 @@ std::string CheckListed(std::span<const TSealedArchive> present, const std::vect
     pacing.IntervalMs = kProcessMessagesIntervalMs;
     pacing.OnTick = [&](std::int64_t) { processMessages(); };
     std::vector<char> buffer(kCopyBufferSize);
-    for (const TSealedArchive& archive : present) {
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        const TSealedArchive& archive = present[i];
         const std::optional<TSha256Digest> digest = ArchiveDigest(archive, buffer, pacing);
-        if (!digest) return texts::ArchiveReadError(archive.Path);
-        if (*digest != *ListedDigest(lines, archive.FileName)) return texts::ArchiveDamaged(archive.Path);
+        if (!digest) return {texts::ArchiveReadError(archive.Path), i};
+        if (*digest != *ListedDigest(lines, archive.FileName)) return {texts::ArchiveDamaged(archive.Path), i};
         processMessages();
     }
     return {};
@@ -89,7 +94,7 @@ std::string CheckListed(std::span<const TSealedArchive> present, const std::vect
 
 }  // namespace
 
-std::string CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
+TSealVerdict CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
                       const std::optional<TSealKey>& key, const std::function<void()>& processMessages) {
     if (present.empty()) return {};
     try {
@@ -98,6 +103,6 @@ std::string CheckSeal(const std::string& sourceDir, std::span<const TSealedArchi
         return CheckListed(present, TrustedLines(sourceDir, key, list), processMessages);
     } catch (const std::exception& error) {
         // As the check of the archives stores an exception: the run stops with its message.
-        return error.what();
+        return {error.what(), 0};
     }
 }

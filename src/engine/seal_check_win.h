@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,8 +20,14 @@ struct TSealedArchive {
     std::int64_t Size;
 };
 
-// Empty when the seal vouches for every archive in `present` (in the run's order), else the message
-// the run stops with before its first write:
+struct TSealVerdict {
+    std::string Message;       // empty when the seal vouches for every archive
+    std::size_t Concerned = 0;  // the archive of `present` the message is about
+};
+
+// An empty message when the seal vouches for every archive in `present` (in the run's order), else
+// the message the run stops with before its first write, and the archive it concerns (the first one
+// when the seal could not be judged at all):
 // - an archive listed in "SHA256SUMS" whose bytes differ: "Архив повреждён" naming it;
 // - with `key`: unless "SHA256SUMS.sig" verifies over "SHA256SUMS" with it, and the list names every
 //   archive present, "Подлинность архива не подтверждена" naming the first one not covered;
@@ -28,5 +35,5 @@ struct TSealedArchive {
 //   present must be listed in it, as above.
 // Each archive is read once, through a bounded buffer; `processMessages` runs at least every 50 ms
 // of the clock (test_hooks::SealCheckClock, else GetTickCount64) while archives are read.
-std::string CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
+TSealVerdict CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
                       const std::optional<TSealKey>& key, const std::function<void()>& processMessages);

@@ -17,33 +17,33 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 }  // namespace
 
 TCngAlgorithm::TCngAlgorithm(const wchar_t* name) {
-    Check(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0), "BCryptOpenAlgorithmProvider");
+    Check(api_.OpenAlgorithmProvider(&handle_, name, nullptr, 0), "BCryptOpenAlgorithmProvider");
 }
 
 TCngAlgorithm::~TCngAlgorithm() {
-    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
+    if (handle_) api_.CloseAlgorithmProvider(handle_, 0);
 }
 
 TSha256::TSha256() : algorithm_(BCRYPT_SHA256_ALGORITHM) {
     // With no object buffer given, CNG keeps the hash state itself (Windows 7 and later).
-    Check(BCryptCreateHash(algorithm_.Get(), &hash_, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
+    Check(algorithm_.Api().CreateHash(algorithm_.Get(), &hash_, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
 }
 
 TSha256::~TSha256() {
-    if (hash_) BCryptDestroyHash(hash_);
+    if (hash_) algorithm_.Api().DestroyHash(hash_);
 }
 
 void TSha256::Update(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t chunk = std::min(bytes.size(), kMaxTransfer);
-        Check(BCryptHashData(hash_, const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(chunk), 0), "BCryptHashData");
+        Check(algorithm_.Api().HashData(hash_, const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(chunk), 0), "BCryptHashData");
         bytes = bytes.subspan(chunk);
     }
 }
 
 TSha256Digest TSha256::Finish() {
     TSha256Digest digest{};
-    Check(BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0), "BCryptFinishHash");
+    Check(algorithm_.Api().FinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0), "BCryptFinishHash");
     return digest;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 
+#include "engine/cng_api_win.h"
 #include "engine/copy_stream.h"
 #include "engine/seal_list.h"
 
@@ -20,8 +21,11 @@ public:
     TCngAlgorithm& operator=(const TCngAlgorithm&) = delete;
     ~TCngAlgorithm();
     BCRYPT_ALG_HANDLE Get() const { return handle_; }
+    // The CNG functions, for the objects made with this algorithm.
+    const TCngApi& Api() const { return api_; }
 
 private:
+    TCngApi api_;
     BCRYPT_ALG_HANDLE handle_ = nullptr;
 };
 

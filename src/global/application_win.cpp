@@ -1,6 +1,7 @@
 #include "global/application_win.h"
 
 #include "global/box_text.h"
+#include "global/message_box_text_win.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 
@@ -72,7 +73,7 @@ void TApplication::ShowException(const std::exception& error) noexcept {
 
 void TApplication::ShowErrorBox(const std::string& message) noexcept {
     try {
-        const std::wstring text = Widen(ApplicationErrorText(message));
+        const std::wstring text = MessageBoxText(ApplicationErrorText(message), mainWindow_);
         const std::wstring caption = Widen(title_);
         // The owner is disabled by the box itself; the others are disabled here, and only after
         // the box has enabled its owner again are they enabled, so activation returns to the owner.

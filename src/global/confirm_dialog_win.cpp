@@ -10,6 +10,7 @@
 
 #include "global/application_win.h"
 #include "global/gdi_handles_win.h"
+#include "global/message_font_win.h"
 #include "global/box_text.h"
 #include "global/dialog_buttons.h"
 #include "global/ui_texts.h"
@@ -85,16 +86,6 @@ wchar_t AccessKeyOf(const std::wstring& caption) {
         ++i;  // "&&" shows one ampersand
     }
     return 0;
-}
-
-UniqueFont CreateMessageFont() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
-        RaiseLastError("SystemParametersInfoW SPI_GETNONCLIENTMETRICS");
-    UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
-    if (!font.Get()) RaiseLastError("CreateFontIndirectW");
-    return font;
 }
 
 int IndexOfButton(const DialogState& state, HWND window) {

@@ -4,6 +4,7 @@
 
 #include "global/application_win.h"
 #include "global/confirm_dialog_win.h"
+#include "global/message_box_text_win.h"
 #include "global/box_text.h"
 #include "global/test_hooks_win.h"
 #include "global/ui_texts.h"
@@ -27,8 +28,9 @@ void Beep() {
 
 void ShowError(const std::string& caption, const std::string& text) {
     const std::wstring wideCaption = Widen(caption.empty() ? std::string(texts::kErrorCaption) : caption);
-    const std::wstring wideText = Widen(WithLineBreaks(text));
-    MessageBoxW(GetActiveWindow(), wideText.c_str(), wideCaption.c_str(),
+    const HWND owner = GetActiveWindow();
+    const std::wstring wideText = MessageBoxText(WithLineBreaks(text), owner);
+    MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(),
                 MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
 }
 

@@ -5,6 +5,12 @@ std::string StripTrailingBackslashes(std::string_view text) {
     return std::string(text);
 }
 
+std::string FolderAsNamed(std::string_view text) {
+    std::string folder = StripTrailingBackslashes(text);
+    if (folder.size() == 2 && folder[1] == ':' && text.size() > 2) folder += '\\';
+    return folder;
+}
+
 TSplitPath SplitFilePath(std::string_view path) {
     const auto slash = path.rfind('\\');
     if (slash == std::string_view::npos) return {"", std::string(path)};

@@ -10,6 +10,9 @@ struct TSplitPath {
 };
 
 std::string StripTrailingBackslashes(std::string_view text);
+// The folder as a person names it: without trailing backslashes, except that a drive's root stays a
+// root ("C:\\" gives "C:\", not "C:", which is the current folder of drive C).
+std::string FolderAsNamed(std::string_view text);
 TSplitPath SplitFilePath(std::string_view path);
 // Left to right, without overlapping; inserted text is never searched again. An empty find text
 // leaves the text unchanged.

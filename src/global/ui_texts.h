@@ -92,6 +92,10 @@ inline std::string UnknownArgument(const std::string& argument) {
     return "Параметр не распознан: \"" + argument + "\".";
 }
 inline std::string LogOpenError(const std::string& file) { return "Ошибка создания журнала: \"" + file + "\"."; }
+// A log path that names the program, an archive or the seal: refused before anything is written.
+inline std::string LogIsUpdateFile(const std::string& file) {
+    return "Журнал не может быть записан в файл обновления: \"" + file + "\".";
+}
 
 // The log (/LOG=): one line per event, after its date and time.
 inline std::string LogStart(const std::string& commandLine) { return "Запуск: " + commandLine; }
@@ -106,7 +110,8 @@ inline std::string LogSkipped(const std::string& target) { return "Пропущ�
 inline std::string LogFailed(const std::string& target) { return "Не записан: \"" + target + "\"."; }
 inline std::string LogQuestion(const std::string& question) { return "Вопрос: " + question; }
 inline std::string LogAnswer(const std::string& answer) { return "Ответ: " + answer + "."; }
-// Under /S the answers are the program's own.
+// An answer the program gives itself: every answer under /S, and in the wizard a question closed
+// because the program is ending.
 inline std::string LogUnattendedAnswer(const std::string& answer) { return "Ответ без участия пользователя: " + answer + "."; }
 inline std::string LogError(const std::string& message) { return "Ошибка: " + message; }
 inline std::string LogOutcome(std::string_view meaning, int status) {

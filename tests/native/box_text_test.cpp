@@ -42,4 +42,39 @@ TEST(WithLineBreaks, ALoneCarriageReturnBecomesALineBreak) {
     EXPECT_EQ(WithLineBreaks(""), "");
 }
 
+// One unit per character, as a fixed-width font would measure.
+int Characters(std::string_view text) {
+    int count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+struct TBreakCase {
+    std::string Text;
+    int MaxWidth;
+    std::string Broken;
+};
+
+TEST(WithLongRunsBroken, BreaksOnlyRunsWiderThanTheBoxAtABackslashFirst) {
+    const TBreakCase cases[] = {
+        // Fits, or wraps at its blanks by itself: unchanged.
+        {"Ошибка чтения архива", 10, "Ошибка чтения архива"},
+        {"C:\\a\\b", 10, "C:\\a\\b"},
+        {"", 10, ""},
+        // After the last backslash that keeps the line within the width.
+        {"C:\\aaa\\bbb\\ccc.dt", 10, "C:\\aaa\\\r\nbbb\\ccc.dt"},
+        {"\"C:\\Папка\\Подпапка\\Архив.dt\".", 12, "\"C:\\Папка\\\r\nПодпапка\\\r\nАрхив.dt\"."},
+        // No backslash in reach: anywhere, between whole (Cyrillic) characters.
+        {"абвгдежзийклмн", 5, "абвгд\r\nежзий\r\nклмн"},
+        {"C:\\abcdefghijklmnop", 6, "C:\\\r\nabcdef\r\nghijkl\r\nmnop"},
+        // A backslash that begins the run is no place to break: it would stand on a line alone.
+        {"\\abcdefgh", 4, "\\abc\r\ndefg\r\nh"},
+        // Blanks and line breaks of the text stay; each run is judged on its own.
+        {"Архив: \"D:\\x\\yyyyyyyy\".\r\nДальше", 8, "Архив: \"D:\\x\\\r\nyyyyyyyy\r\n\".\r\nДальше"},
+        // Never less than one character a line.
+        {"abc", 0, "a\r\nb\r\nc"},
+    };
+    for (const TBreakCase& c : cases) EXPECT_EQ(WithLongRunsBroken(c.Text, c.MaxWidth, Characters), c.Broken) << c.Text;
+}
+
 }  // namespace

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{.Line = "setup.exe /D=\"C:\\Program Files\\Korlund\"", .Folder = "C:\\Program Files\\Korlund"},
         CommandLineCase{.Line = "setup.exe \"/D=C:\\a  b\"", .Folder = "C:\\a  b"},
         CommandLineCase{.Line = "setup.exe /D=C:\\", .Folder = "C:\\"},
+        // Blanks at either end go, as the wizard trims its field; inside, quoted or not, they stay.
+        CommandLineCase{.Line = "setup.exe /S \"/D= C:\\Program Files\\Korlund\"", .Silent = true, .Folder = "C:\\Program Files\\Korlund"},
+        CommandLineCase{.Line = "setup.exe /D= \t C:\\a  b \t", .Folder = "C:\\a  b"},
+        CommandLineCase{.Line = "setup.exe /D=\"  C:\\a b  \"", .Folder = "C:\\a b"},
+        CommandLineCase{.Line = "setup.exe /D=  C:\\  ", .Folder = "C:\\"},
         // Not understood: unknown, repeated, or a value missing. /S is still seen, for no box.
         CommandLineCase{.Line = "setup.exe /X", .NotUnderstood = "/X"},
         CommandLineCase{.Line = "setup.exe /X /S", .Silent = true, .NotUnderstood = "/X"},
@@ -57,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{.Line = "setup.exe /LOG=a /LOG=b", .Log = "a", .NotUnderstood = "/LOG=b"},
         CommandLineCase{.Line = "setup.exe /D=", .NotUnderstood = "/D="},
         CommandLineCase{.Line = "setup.exe /D=  \"\" ", .NotUnderstood = "/D="},
+        CommandLineCase{.Line = "setup.exe /D= \t ", .NotUnderstood = "/D="},
         CommandLineCase{.Line = "setup.exe S", .NotUnderstood = "S"},
         CommandLineCase{.Line = "setup.exe -S", .NotUnderstood = "-S"},
         CommandLineCase{.Line = "setup.exe /Silent", .NotUnderstood = "/Silent"},

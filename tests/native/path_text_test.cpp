@@ -10,6 +10,14 @@ TEST(StripTrailingBackslashes, RemovesOnlyTrailingBackslashes) {
     for (const auto& [in, out] : cases) EXPECT_EQ(StripTrailingBackslashes(in), out) << in;
 }
 
+TEST(FolderAsNamed, KeepsADrivesRootARoot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\", "C:\\"}, {"C:\\\\", "C:\\"}, {"C:", "C:"}, {"C:\\Data\\", "C:\\Data"}, {"\\", ""},
+        {"\\\\server\\share\\", "\\\\server\\share"}, {"Data\\", "Data"}, {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(FolderAsNamed(in), out) << in;
+}
+
 TEST(SplitFilePath, SplitsAtTheLastBackslash) {
     struct Case { std::string path, folder, name; };
     const Case cases[] = {

@@ -15,6 +15,7 @@
 #include "engine/seal_verify_win.h"
 #include "engine/sha256_win.h"
 #include "global/handles_win.h"
+#include "global/system_library_win.h"
 
 namespace dtpack {
 
@@ -30,13 +31,16 @@ TSealKey ReadPublicKey(const std::filesystem::path& file) {
     const std::string pem(std::istreambuf_iterator<char>(in), {});
     const std::string notKey = Quoted(file) + " is not a P-256 (prime256v1) public key in PEM form";
     if (pem.find("-----BEGIN PUBLIC KEY-----") == std::string::npos) throw PackError(notKey);
+    // crypt32.dll is not one of the system's known DLLs: taken from the system folder only.
+    const TSystemLibrary crypt32(L"crypt32.dll");
+    const auto decode = crypt32.Get<decltype(&CryptStringToBinaryA)>("CryptStringToBinaryA");
     DWORD size = 0;
-    if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
-                              nullptr, nullptr))
+    if (!decode(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
+                nullptr))
         throw PackError(notKey);
     std::vector<std::uint8_t> der(size);
-    if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
-                              &size, nullptr, nullptr))
+    if (!decode(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr,
+                nullptr))
         throw PackError(notKey);
     der.resize(size);
     const std::optional<TSealKey> key = SealKeyFromPublicKeyInfo(der);

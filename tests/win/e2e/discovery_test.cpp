@@ -46,7 +46,8 @@ TEST_F(Discovery, NonStringInstallLocationIsReportedThenTheProbesProposalStands)
     RegistryValueGuard location(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation");
     location.SetDword(1);
 
-    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::string log = Folder() + "\\setup.log";
+    ASSERT_NO_FATAL_FAILURE(Launch("\"/LOG=" + log + "\""));
     const HWND box = WaitForDialog(kTitle, 20000);
     ASSERT_NE(box, nullptr) << "no discovery error box";
     EXPECT_EQ(DialogMessage(box), "Invalid data type for 'InstallLocation'");
@@ -59,6 +60,9 @@ TEST_F(Discovery, NonStringInstallLocationIsReportedThenTheProbesProposalStands)
     EXPECT_EQ(ProposedPath(), probe.Path());
     driver::Click(VisibleControl("Отмена"));
     EXPECT_TRUE(EndsWithStatus(2));  // closed before "Начать"
+    // The log has the box's message, as a run under /S would.
+    EXPECT_NE(ReadFileText(log).find(" Ошибка: Invalid data type for 'InstallLocation'\r\n"), std::string::npos)
+        << ReadFileText(log);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ void SetupTest::Launch(const std::string& arguments) {
     const std::string built = !hooks.empty() ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
     if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
         RaiseLastError("CopyFileW " + built);
+    hooks.insert(hooks.end(), environment_.begin(), environment_.end());
     process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);
     watchdog_ = std::make_unique<TWatchdog>(process_->Handle(), kRunLimitMs);
 }

@@ -110,6 +110,9 @@ protected:
     // it tries a target that cannot be written again.
     void ShortenRetryWait(DWORD ms);
 
+    // Before Launch: a variable set in the program's environment (WINEDLLOVERRIDES, for one).
+    void SetEnvironment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
+
     // Starts setup.exe with the watchdog and the command-line arguments given; the window may not
     // be shown yet (a discovery box first).
     void Launch(const std::string& arguments = {});
@@ -167,6 +170,7 @@ private:
     UniqueHandle entryGate_;
     std::string entryGateName_;
     std::string retryWaitMs_;
+    driver::ChildProcess::TEnvironment environment_;
     bool keyed_ = false;
 };
 

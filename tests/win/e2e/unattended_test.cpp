@@ -3,6 +3,7 @@
 // tells the outcome. The log is read back line by line, without the date and time before each.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -11,11 +12,14 @@
 
 #include "app/usage_text.h"
 #include "global/folders_win.h"
+#include "global/path_text.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "setup_driver.h"
 #include "support/box_reader.h"
 #include "support/held_file.h"
+#include "support/pe_imports.h"
+#include "support/unix_shell.h"
 #include "support/window_driver.h"
 
 namespace e2e {
@@ -189,6 +193,38 @@ TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
     EXPECT_EQ(LogLines(), expected);
 }
 
+// Windows' known DLLs: the loader takes them from the system folder whatever the search order.
+const std::set<std::string> kKnownDlls = {"kernel32.dll", "user32.dll", "gdi32.dll",   "advapi32.dll",
+                                          "shell32.dll",  "ole32.dll",  "oleaut32.dll", "comdlg32.dll",
+                                          "shlwapi.dll",  "msvcrt.dll", "imm32.dll"};
+
+// A DLL planted beside setup.exe under the name of each DLL it imports, and of bcrypt.dll, which it
+// loads for the seal check, is never loaded. Wine is told to prefer a DLL found by the search order
+// for every name that is not a known DLL, as Windows does.
+TEST_F(Unattended, DllsPlantedBesideTheProgramAreNeverLoaded) {
+    PrepareUpdate();
+    const TUnixShellRun seal = RunUnixShell("sha256sum UpdatesMap.dt UpdatesWork.dt > SHA256SUMS", Folder());
+    ASSERT_EQ(seal.Status, 0) << seal.Output;
+    std::vector<std::string> names = ImportedDllNames(driver::SiblingPath("setup.exe"));
+    ASSERT_FALSE(names.empty()) << "no import table read";
+    names.push_back("bcrypt.dll");
+    std::string overrides;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(CopyFileW(Widen(driver::SiblingPath("planted.dll")).c_str(), Widen(Archive(name)).c_str(), FALSE))
+            << name;
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!kKnownDlls.count(lower)) overrides += (overrides.empty() ? "" : ",") + lower.substr(0, lower.rfind('.'));
+    }
+    SetEnvironment("WINEDLLOVERRIDES", overrides + "=n,b");
+
+    ASSERT_NO_FATAL_FAILURE(Launch("/S " + LogSwitch() + " /D=" + InstallFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    for (const std::string& name : names) EXPECT_FALSE(FileExists(Archive(name) + ".loaded")) << name << " was loaded";
+    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "new map");
+    EXPECT_EQ(ReadFileText(WorkFile("work.txt")), "new work");
+}
+
 // Runs under /S that fail: status 1, no window, the log names the message, and what the case
 // says about the files.
 class UnattendedFailure;
@@ -258,6 +294,18 @@ const TFailureCase kFailures[] = {
                                                  "Не записан: \"" + t.MapFile("map.txt") + "\".",
                                                  "Ошибка: " + message};
      }},
+    // A seal that does not list the second archive: the check line of that archive gives the verdict.
+    {"SealWithoutTheSecondArchive", NamedFolder,
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         const TUnixShellRun seal = RunUnixShell("sha256sum UpdatesMap.dt > SHA256SUMS", t.Folder());
+         ASSERT_EQ(seal.Status, 0) << seal.Output;
+     },
+     [](const Unattended& t) {
+         const std::string message = texts::ArchiveNotAuthentic(t.Archive("UpdatesWork.dt"));
+         return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\".",
+                                         "Архив не прошёл проверку: " + message, "Ошибка: " + message};
+     }},
     // Nobody can say "Да" to a folder the run only guessed: one without the installed program.
     {"ProposedFolderWithoutTheProgramIsNotUsed", [](const Unattended&) { return std::string(); },
      [](UnattendedFailure& t) {
@@ -295,8 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Table, UnattendedFailure, ::testing::ValuesIn(kFailures
 struct TFolderCase {
     const char* Name;
     const char* Subfolder;  // below the test's installation folder
-    bool Quoted;
+    std::string (*Switch)(const std::string& folder);
 };
+
+std::string Plain(const std::string& folder) { return "/D=" + folder; }
 
 class UnattendedFolder : public Unattended, public ::testing::WithParamInterface<TFolderCase> {};
 
@@ -304,7 +354,7 @@ TEST_P(UnattendedFolder, InstallsIntoTheFolderNamed) {
     const std::string folder = InstallFolder() + "\\" + GetParam().Subfolder;
     MarkInstalled(folder);
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\map.txt", "new map"}}));
-    const std::string named = GetParam().Quoted ? "/D=\"" + folder + "\"" : "/D=" + folder;
+    const std::string named = GetParam().Switch(folder);
     ASSERT_NO_FATAL_FAILURE(Launch("/S " + LogSwitch() + " " + named));
     ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
     EXPECT_EQ(ReadFileText(folder + "\\VelmoraMap\\map.txt"), "new map");
@@ -314,10 +364,16 @@ TEST_P(UnattendedFolder, InstallsIntoTheFolderNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnattendedFolder,
-                         ::testing::Values(TFolderCase{"Blanks", "Program Files  x", false},
-                                           TFolderCase{"Cyrillic", "Корлунд", false},
-                                           TFolderCase{"BlanksAndCyrillic", "Мои программы\\Корлунд 2", false},
-                                           TFolderCase{"Quoted", "Мои программы\\Корлунд 3", true}),
+                         ::testing::Values(TFolderCase{"Blanks", "Program Files  x", Plain},
+                                           TFolderCase{"Cyrillic", "Корлунд", Plain},
+                                           TFolderCase{"BlanksAndCyrillic", "Мои программы\\Корлунд 2", Plain},
+                                           TFolderCase{"Quoted", "Мои программы\\Корлунд 3",
+                                                       [](const std::string& f) { return "/D=\"" + f + "\""; }},
+                                           // Blanks at either end go, as the wizard trims its field.
+                                           TFolderCase{"BlanksAround", "Корлунд 4",
+                                                       [](const std::string& f) { return "/D=  " + f + " \t"; }},
+                                           TFolderCase{"BlanksInsideTheQuotedSwitch", "Корлунд 5",
+                                                       [](const std::string& f) { return "\"/D= " + f + "\""; }}),
                          [](const ::testing::TestParamInfo<TFolderCase>& info) { return info.param.Name; });
 
 // What ends the program before anything is done: the box of /?, a command line not understood,
@@ -386,6 +442,85 @@ const TBeforeAnythingCase kBeforeAnything[] = {
 INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
                          [](const ::testing::TestParamInfo<TBeforeAnythingCase>& info) { return info.param.Name; });
 
+// A log path that names one of the update's own files, however it is spelt, is refused before
+// anything is opened for writing: status 87, every file byte for byte as it was, nothing installed.
+// The wizard says why in a box; /S shows nothing.
+struct TOwnFileCase {
+    const char* Name;
+    std::string (*Log)(const Unattended&);  // relative paths are taken in the archives' folder
+    bool Silent;
+};
+
+class LogOverAnUpdateFile : public Unattended, public ::testing::WithParamInterface<TOwnFileCase> {};
+
+std::string ShortName(const std::string& path) {
+    wchar_t buffer[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(Widen(path).c_str(), buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Narrow(buffer) : path;
+}
+
+TEST_P(LogOverAnUpdateFile, IsRefusedAndChangesNothing) {
+    const TOwnFileCase& c = GetParam();
+    PrepareUpdate();
+    WriteTestFile(Archive("SHA256SUMS"), "0000  UpdatesMap.dt\n");
+    const std::vector<std::string> own = {"UpdatesMap.dt", "UpdatesWork.dt", "SHA256SUMS"};
+    std::vector<std::string> before;
+    for (const std::string& name : own) before.push_back(ReadFileText(Archive(name)));
+    const std::string log = c.Log(*this);
+    const std::string arguments = std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    if (c.Silent) {
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(87));
+    } else {
+        HWND box = nullptr;
+        ASSERT_TRUE(WatchUntil([&] {
+            for (const auto& [window, seen] : VisibleWindows())
+                if (seen.Title == "Ошибка" && seen.ClassName == "#32770") box = window;
+            return box != nullptr || !Running();
+        }));
+        ASSERT_NE(box, nullptr) << "no box";
+        ASSERT_TRUE(driver::WaitForBoxReady(box));
+        EXPECT_EQ(driver::ReadBox(box).Message, texts::LogIsUpdateFile(log));
+        ASSERT_TRUE(driver::BringToFront(box));
+        driver::PressKey(VK_RETURN);
+        EXPECT_TRUE(EndsWithStatus(87));
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(ReadFileText(Archive(own[i])), before[i]) << own[i];
+    EXPECT_EQ(ReadFileText(Archive("setup.exe")), ReadFileText(driver::SiblingPath("setup.exe")));
+    EXPECT_FALSE(FileExists(Archive("SHA256SUMS.sig"))) << "a log was written as the seal's signature";
+    ExpectNothingWritten();
+}
+
+const TOwnFileCase kOwnFiles[] = {
+    {"TheArchiveByItsName", [](const Unattended&) { return std::string("UpdatesMap.dt"); }, true},
+    {"TheArchiveInTheWizard", [](const Unattended&) { return std::string("UpdatesMap.dt"); }, false},
+    {"TheOtherArchiveInOtherCase", [](const Unattended& t) { return t.Folder() + "\\updatesWORK.DT"; }, true},
+    {"TheSealThroughDotDot",
+     [](const Unattended& t) { return t.Folder() + "\\..\\" + SplitFilePath(t.Folder()).Name + "\\SHA256SUMS"; },
+     true},
+    {"TheSealByItsShortName", [](const Unattended& t) { return ShortName(t.Archive("SHA256SUMS")); }, true},
+    {"TheSignatureThatIsNotThere", [](const Unattended& t) { return t.Folder() + "\\sha256sums.SIG"; }, true},
+    {"TheArchiveWithATrailingDot", [](const Unattended& t) { return t.Folder() + "\\UpdatesMap.dt."; }, true},
+    {"TheProgramItself", [](const Unattended& t) { return t.Folder() + "\\.\\SETUP.exe"; }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LogOverAnUpdateFile, ::testing::ValuesIn(kOwnFiles),
+                         [](const ::testing::TestParamInfo<TOwnFileCase>& info) { return info.param.Name; });
+
+// Any other file is replaced, as other installers' log switches do.
+TEST_F(Unattended, AnExistingLogFileIsReplaced) {
+    PrepareUpdate();
+    WriteTestFile(LogFile(), std::string(4096, 'x'));
+    const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), LogStart(arguments).front());
+    EXPECT_EQ(lines.back(), "Итог: обновление завершено (код завершения 0).");
+    EXPECT_EQ(ReadFileText(LogFile()).find("xxxx"), std::string::npos) << "the old file's bytes are still there";
+}
+
 // The wizard writes the same log: each question with the user's answer, each entry, the outcome.
 TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
@@ -424,6 +559,48 @@ TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
                               "Пропущен: \"" + map + "locked.txt\".",
                               "Создан: \"" + install + "\\VelmoraWork\\work.txt\".",
                               "Итог: не завершено: пропущен файл (код завершения 4).",
+                          };
+    EXPECT_EQ(LogLines(), expected);
+}
+
+// Aborted while a later target is held: the question about that target is closed by the
+// program, which is ending, and the log gives the answer as the program's, not the user's.
+TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
+    MarkInstalled(InstallFolder());
+    WriteTestFile(MapFile("held.txt"), "old held");
+    driver::HeldFile holder(MapFile("held.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
+                                                {"%InstallDir%\\held.txt", "new held"},
+                                                {"%InstallDir%\\c.txt", "new c"}}));
+    WriteArchive("UpdatesWork.dt", SoundArchive(kWork));
+
+    HoldEntries();
+    ASSERT_NO_FATAL_FAILURE(Start(LogSwitch()));
+    ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
+    ASSERT_TRUE(WaitForPage(Progress));
+    ASSERT_TRUE(WaitForFocusText("Прервать"));
+    driver::Click(VisibleControl("Прервать"));
+    const HWND question = WaitForDialog(kConfirmTitle);
+    ASSERT_NE(question, nullptr) << "no abort question";
+    ClickDialogButton(question, "OK");
+    LetEntriesGo();
+    EXPECT_TRUE(EndsWithStatus(3, 60000));  // aborted
+    holder.Release();
+
+    EXPECT_EQ(ReadFileText(MapFile("held.txt")), "old held");
+    const std::vector<std::string> expected = LogStart(LogSwitch()) + std::vector<std::string>{
+                              "Папка установки: \"" + InstallFolder() + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
+                              "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                              "Вопрос: " + std::string(texts::kAbortQuestion),
+                              "Ответ: OK.",
+                              "Создан: \"" + MapFile("a.txt") + "\".",
+                              "Вопрос: Ошибка записи файла: \"" + MapFile("held.txt") + "\".",
+                              "Ответ без участия пользователя: Отмена.",
+                              "Пропущен: \"" + MapFile("held.txt") + "\".",
+                              "Создан: \"" + MapFile("c.txt") + "\".",
+                              "Итог: установка прервана пользователем (код завершения 3).",
                           };
     EXPECT_EQ(LogLines(), expected);
 }
