@@ -181,6 +181,8 @@ TEST_F(RunHost, AnAbortQueuedAfterTheLastLookStopsTheRunAtTheArchivesEnd) {
             log.Note("no OK button");
         },
         log);
+    // A click still queued now would only close the window.
+    form_->Installing = false;
 
     EXPECT_EQ(log.problems, "");
     EXPECT_EQ(outcome, TRunOutcome::Aborted);
