@@ -484,20 +484,30 @@ void PumpMessages() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
+struct TStuckWorker {
+    std::atomic<bool> stuck{false};
+    std::atomic<bool> thrown{false};
+    std::atomic<int> answered{0};
+};
+
 // A writer that, on the entry named "stuck", stands still until the window answers a WM_NULL
-// sent to it, as a worker stuck on a slow share would while the window's thread waits for it.
+// sent to it once the entry named "boom" has failed, as a worker stuck on a slow share would while
+// the window's thread waits for it; "boom" fails only once "stuck" is in hand.
 class TStuckSink final : public IByteSink {
 public:
-    TStuckSink(std::unique_ptr<IByteSink> inner, HWND window, std::atomic<bool>& thrown, std::atomic<int>& answered)
-        : inner_(std::move(inner)), window_(window), thrown_(thrown), answered_(answered) {}
+    TStuckSink(std::unique_ptr<IByteSink> inner, HWND window, TStuckWorker& state)
+        : inner_(std::move(inner)), window_(window), state_(state) {}
     bool Write(const void* data, std::size_t size) override {
-        if (std::string_view(static_cast<const char*>(data), size).starts_with("stuck")) {
-            WaitUntil([&] { return thrown_.load(); }, kBoundMs);
+        const std::string_view bytes(static_cast<const char*>(data), size);
+        if (bytes.starts_with("stuck")) {
+            state_.stuck = true;
+            WaitUntil([&] { return state_.thrown.load(); }, kBoundMs);
             DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++answered_;
+            if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++state_.answered;
         }
-        if (std::string_view(static_cast<const char*>(data), size).starts_with("boom")) {
-            thrown_ = true;
+        if (bytes.starts_with("boom")) {
+            WaitUntil([&] { return state_.stuck.load(); }, kBoundMs);
+            state_.thrown = true;
             throw std::runtime_error("the writer broke down");
         }
         return inner_->Write(data, size);
@@ -506,8 +516,7 @@ public:
 private:
     std::unique_ptr<IByteSink> inner_;
     HWND window_;
-    std::atomic<bool>& thrown_;
-    std::atomic<int>& answered_;
+    TStuckWorker& state_;
 };
 
 // The first entry fails on its worker; at its turn the extraction ends and waits for the worker
@@ -515,17 +524,16 @@ private:
 TEST_F(EntryWorkersTest, TheWindowIsAnsweredWhileTheEndWaitsForAStuckWorker) {
     const TMessageWindow window;
     ASSERT_NE(window.Handle(), nullptr);
-    std::atomic<bool> thrown{false};
-    std::atomic<int> answered{0};
+    TStuckWorker state;
     test_hooks::WrapSink = [&](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
-        return std::make_unique<TStuckSink>(std::move(inner), window.Handle(), thrown, answered);
+        return std::make_unique<TStuckSink>(std::move(inner), window.Handle(), state);
     };
     host.OnProcessMessages = [](int) { PumpMessages(); };
 
     EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\boom.txt", "boom!"}, {"%InstallDir%\\stuck.txt", "stuck"}})),
               "the writer broke down");
 
-    EXPECT_EQ(answered.load(), 1) << "WM_NULL was not answered while the worker was waited for";
+    EXPECT_EQ(state.answered.load(), 1) << "WM_NULL was not answered while the worker was waited for";
     EXPECT_FALSE(FileExists(Target("stuck.txt")));
 }
 
