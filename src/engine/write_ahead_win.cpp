@@ -46,7 +46,6 @@ TWriteAhead::TTaken TWriteAhead::Take(std::size_t index, const TEntryCopy& entry
     }
     if (nextToPost_ == index) {
         // At its turn: its steps that could fail are behind it.
-        committedAhead_.erase(index);
         workers_.Post(entry, index, true);
         ++nextToPost_;
     }
