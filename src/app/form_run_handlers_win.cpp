@@ -67,8 +67,9 @@ void TFormMain::BCancelClick() {
         Close();
         return;
     }
-    // Inside the engine's processing of pending messages: the run stands still while this asks,
-    // and Paused also holds it at the end of an archive.
+    // Inside the engine's processing of pending messages: the window's thread takes no further
+    // entry's turn while this asks (its workers may still commit entries already handed to them
+    // ahead of their turns), and Paused also holds the run at the end of an archive.
     Paused = true;
     Application.ProcessMessages();
     if (Ask(std::string(texts::kAbortQuestion), mbOK | mbCancel) != mrOk) {

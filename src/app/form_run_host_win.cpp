@@ -50,13 +50,19 @@ void TFormRunHost::SetGaugePosition(std::int32_t position) { form_.ProgressBar.S
 void TFormRunHost::ProcessMessages() {
     const std::uint64_t now = clock_();
     if (!lastFrame_ || now - *lastFrame_ >= kFrameMs) {
-        lastFrame_ = lastLook_ = now;
-        ShowChanged();
-        Application.ProcessMessages();
+        Frame(now);
     } else if (now - lastLook_ >= kQueueMs) {
         lastLook_ = now;
         Application.ProcessMessagesExceptPaint([this] { ShowChanged(); });
     }
+}
+
+void TFormRunHost::ProcessQueuedMessages() { Frame(clock_()); }
+
+void TFormRunHost::Frame(std::uint64_t now) {
+    lastFrame_ = lastLook_ = now;
+    ShowChanged();
+    Application.ProcessMessages();
 }
 
 bool TFormRunHost::Paused() const { return form_.Paused; }

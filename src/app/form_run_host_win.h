@@ -33,6 +33,8 @@ public:
     void SetFileNameCaption(const std::string& caption) override;
     void SetGaugePosition(std::int32_t position) override;
     void ProcessMessages() override;
+    // A frame, with no pacing: the end of an archive sees every click queued until then.
+    void ProcessQueuedMessages() override;
     bool Paused() const override;
     int AskUser(const std::string& text, unsigned buttons) override;
     std::string InstallPathText() const override;
@@ -46,6 +48,8 @@ private:
     // when they changed since they were last marked (the host is the label's only writer during a
     // run).
     void ShowChanged();
+    // Shows what changed, paints and handles everything queued.
+    void Frame(std::uint64_t now);
 
     TFormMain& form_;
     TClock clock_;

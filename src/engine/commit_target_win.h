@@ -1,5 +1,6 @@
-// An entry's complete temporary file put in its target's place, on the window's thread, in table
-// order.
+// An entry's complete temporary file put in its target's place by the window's thread at the
+// entry's turn: one written there, or one whose rename by a worker was refused (a held or
+// read-only target), with the fallbacks the workers do not take.
 #pragma once
 
 #include <cstdint>

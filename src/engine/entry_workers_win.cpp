@@ -1,19 +1,33 @@
 #include "engine/entry_workers_win.h"
 
-#include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "engine/file_stream_win.h"
+#include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
 
-TEntryWorkers::TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting)
-    : archive_(archive), count_(workers), bufferSize_(bufferSize), noteExisting_(noteExisting) {}
+namespace {
+
+std::string TargetOf(const TEntryCopy& entry) { return entry.Folder + "\\" + entry.Name; }
+
+}  // namespace
+
+TEntryWorkers::TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting,
+                             std::function<void()> whileWaiting)
+    : archive_(archive),
+      count_(workers),
+      bufferSize_(bufferSize),
+      noteExisting_(noteExisting),
+      whileWaiting_(std::move(whileWaiting)) {}
 
 TEntryWorkers::~TEntryWorkers() {
     {
         std::unique_lock lock(mutex_);
+        // The window is still answered while the workers stop; what its handlers raise now has
+        // nowhere to go.
         DropAllLocked(lock);
         ending_ = true;
     }
@@ -29,14 +43,15 @@ void TEntryWorkers::Post(TEntryCopy entry, std::size_t index, bool commitAhead) 
         threads_.reserve(count_);
         for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this, i] { Work(buffers_[i]); });
     }
-    auto job = std::make_shared<TJob>(std::move(entry), index, commitAhead);
+    const std::string target = TargetOf(entry);
+    auto job = std::make_shared<TJob>(std::move(entry), index);
     inFlight_.push_back(job);
     {
         const std::lock_guard lock(mutex_);
-        if (restartTurns_) {
-            nextCommit_ = index;
-            restartTurns_ = false;
-        }
+        // Everything a job needs later is taken here, on the window's thread: a worker allocates
+        // nothing for its bookkeeping.
+        turns_.Posted(index, target, commitAhead);
+        posted_.insert_or_assign(index, job);
         waiting_.push_back(std::move(job));
     }
     work_.notify_one();
@@ -45,7 +60,7 @@ void TEntryWorkers::Post(TEntryCopy entry, std::size_t index, bool commitAhead) 
 void TEntryWorkers::AllowCommitsThrough(std::size_t index) {
     {
         const std::lock_guard lock(mutex_);
-        commitEnd_ = std::max(commitEnd_, index + 1);
+        turns_.AllowThrough(index);
     }
     work_.notify_all();
 }
@@ -53,7 +68,7 @@ void TEntryWorkers::AllowCommitsThrough(std::size_t index) {
 void TEntryWorkers::Settled(std::size_t index) {
     {
         const std::lock_guard lock(mutex_);
-        nextCommit_ = std::max(nextCommit_, index + 1);
+        turns_.Settled(index);
     }
     work_.notify_all();
 }
@@ -93,94 +108,142 @@ void TEntryWorkers::DropAll() {
 
 void TEntryWorkers::DropAllLocked(std::unique_lock<std::mutex>& lock) {
     for (const auto& job : inFlight_) job->Watch.Cancelled.store(true, std::memory_order_relaxed);
+    TJobs waiting = std::move(waiting_);
     waiting_.clear();
-    std::map<std::size_t, std::shared_ptr<TJob>> written = std::move(written_);
-    written_.clear();
-    restartTurns_ = true;
+    std::map<std::size_t, std::shared_ptr<TJob>> posted = std::move(posted_);
+    posted_.clear();
+    turns_.Dropped();
     // Jobs that are done, written or never begun go here, with their files; the workers let go
-    // of the others once their copies or commits have stopped.
+    // of the others, and remove their files, once their copies or commits have stopped.
     lock.unlock();
-    written.clear();
+    waiting.clear();
+    posted.clear();
     inFlight_.clear();
     lock.lock();
-    changed_.wait(lock, [this] { return busy_ == 0; });
+    WaitLocked(lock, [this] { return busy_ == 0; });
 }
 
-bool TEntryWorkers::MayCommitLocked(const TJob& job) const {
-    return job.Index == nextCommit_ && (job.CommitAhead || job.Index < commitEnd_);
+void TEntryWorkers::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kProcessMessagesIntervalMs);
+    auto last = Clock::now();
+    while (!done()) {
+        changed_.wait_until(lock, last + interval);
+        if (done() || !whileWaiting_ || Clock::now() < last + interval) continue;
+        lock.unlock();
+        try {
+            whileWaiting_();
+        } catch (...) {
+            // A handler's error is shown where the window dispatches it; a worker still holds a
+            // job, and the wait goes on.
+        }
+        lock.lock();
+        last = Clock::now();
+    }
 }
 
-std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::TakeCommittableLocked() {
-    const auto next = written_.find(nextCommit_);
-    if (next == written_.end() || !MayCommitLocked(*next->second)) return nullptr;
-    std::shared_ptr<TJob> job = std::move(next->second);
-    written_.erase(next);
-    return job;
+std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::NextJobLocked(bool& commit) {
+    // A written file whose turn came goes before a job still to be written.
+    if (const std::optional<std::size_t> index = turns_.TakeNext()) {
+        const auto job = posted_.find(*index);
+        if (job != posted_.end()) {
+            commit = true;
+            std::shared_ptr<TJob> taken = std::move(job->second);
+            posted_.erase(job);
+            return taken;
+        }
+        turns_.Refused(*index);
+    }
+    if (waiting_.empty()) return nullptr;
+    commit = false;
+    std::shared_ptr<TJob> taken = std::move(waiting_.front());
+    waiting_.pop_front();
+    return taken;
+}
+
+void TEntryWorkers::Write(TJob& job, ISeekableByteSource& source, std::span<char> buffer) {
+    job.Copy = CopyEntryToTempFile(source, job.Entry, buffer, TCopyPacing{}, &job.Watch);
+}
+
+bool TEntryWorkers::FileWrittenLocked(TJob& job) {
+    if (!job.Copy.File || job.Watch.Cancelled.load(std::memory_order_relaxed)) return false;
+    const auto posted = posted_.find(job.Index);
+    if (posted == posted_.end() || posted->second.get() != &job) return false;
+    if (test_hooks::WhenWrittenAhead) test_hooks::WhenWrittenAhead(job.Index);
+    turns_.Written(job.Index);
+    return true;
 }
 
 void TEntryWorkers::Commit(TJob& job) {
     // Every entry before it is settled, and none after it is committed before this one is renamed.
-    const std::string target = job.Entry.Folder + "\\" + job.Entry.Name;
+    const auto dropped = [&job] { return job.Watch.Cancelled.load(std::memory_order_relaxed); };
+    if (test_hooks::BeforeCommit) test_hooks::BeforeCommit(job.Index, dropped);
+    if (dropped()) return;
+    const std::string target = TargetOf(job.Entry);
     if (noteExisting_) job.Existed = FileExistsQuiet(target);
-    if (!job.Copy.File->RenameOver(WidePath(target))) return;
-    job.Committed = true;
-    // The next entry's commit does not wait for this file's close, which on Windows waits on the
-    // file system's filters (a virus scanner reads the new file then).
-    {
-        const std::lock_guard lock(mutex_);
-        nextCommit_ = job.Index + 1;
-    }
-    work_.notify_all();
-    job.Copy.File.reset();
+    job.Committed = job.Copy.File->RenameOver(WidePath(target));
 }
 
-void TEntryWorkers::Work(std::span<char> buffer) {
+void TEntryWorkers::Work(std::span<char> buffer) noexcept {
     // Unbuffered: an entry's data is read straight into the copy buffer.
     TFileByteSource source(archive_, 0);
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A written file whose turn came goes before a job still to be written.
         std::shared_ptr<TJob> job;
-        work_.wait(lock, [&] { return ending_ || (job = TakeCommittableLocked()) || !waiting_.empty(); });
+        bool commit = false;
+        work_.wait(lock, [&] { return ending_ || (job = NextJobLocked(commit)); });
         if (ending_) return;
-        bool commit = job != nullptr;
-        if (!commit) {
-            job = std::move(waiting_.front());
-            waiting_.pop_front();
-        }
         ++busy_;
-        if (!commit) {
-            lock.unlock();
-            try {
-                job->Copy = CopyEntryToTempFile(source, job->Entry, buffer, TCopyPacing{}, &job->Watch);
-            } catch (...) {
-                job->Error = std::current_exception();
-            }
-            lock.lock();
-            commit = job->Copy.File && !job->Error && !job->Watch.Cancelled.load(std::memory_order_relaxed);
-            if (commit && !MayCommitLocked(*job)) {
-                // Written before its turn: it waits, and this worker goes on.
-                written_.emplace(job->Index, std::move(job));
-                --busy_;
-                changed_.notify_all();
-                continue;
-            }
-        }
-        if (commit) {
-            lock.unlock();
-            try {
+        lock.unlock();
+        // Whatever is raised while a job is in hand, an allocation failure included, is the
+        // job's: the window's thread raises it again at the entry's turn.
+        bool waitsForItsTurn = false;
+        try {
+            if (commit) {
                 Commit(*job);
+            } else {
+                Write(*job, source, buffer);
+            }
+        } catch (...) {
+            job->Error = std::current_exception();
+        }
+        lock.lock();
+        if (commit) {
+            if (job->Committed) {
+                turns_.Committed(job->Index);
+            } else {
+                turns_.Refused(job->Index);
+            }
+        } else if (!job->Error) {
+            try {
+                waitsForItsTurn = FileWrittenLocked(*job);
             } catch (...) {
                 job->Error = std::current_exception();
             }
-            lock.lock();
         }
-        job->Done = true;
-        --busy_;
-        changed_.notify_all();
-        // A job dropped meanwhile ends here, and its temporary file with it, outside the lock.
+        work_.notify_all();
+        if (job->Committed) {
+            // The next entry's commit does not wait for this file's close, which on Windows waits
+            // on the file system's filters (a virus scanner reads the new file then); the same
+            // target's next commit does.
+            lock.unlock();
+            job->Copy.File.reset();
+            lock.lock();
+            turns_.Closed(job->Index);
+            work_.notify_all();
+        }
+        if (!waitsForItsTurn) {
+            if (const auto posted = posted_.find(job->Index); posted != posted_.end() && posted->second == job)
+                posted_.erase(posted);
+            job->Done = true;
+            changed_.notify_all();
+        }
+        // A job dropped meanwhile ends here, and its temporary file with it, before the drop's wait
+        // is over.
         lock.unlock();
         job.reset();
         lock.lock();
+        --busy_;
+        changed_.notify_all();
     }
 }

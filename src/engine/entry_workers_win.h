@@ -1,15 +1,11 @@
-// The worker threads that write entries' temporary files ahead of their turn, while the window's
-// thread goes on with the entries before them. Jobs are taken in the order they were posted and
-// handed back in that order; a worker decides nothing and touches nothing the user sees: it
-// creates the temporary file beside the target and copies the entry's data into it through its
-// own reader of the archive's handle and its own buffer. A job that fails is handed back failed.
-//
-// A written file then replaces its target on a worker, strictly in table order: an entry is
-// committed only once every entry before it is committed or settled by the window's thread. A
-// file whose turn has not come waits, written, while its worker goes on with the next job. A
-// commit that is refused (a target held or read-only) is handed back uncommitted and holds every
-// later commit until the window's thread has settled that entry (asked, retried, written in place,
-// skipped), so a question about an entry always comes before any later entry is committed.
+// The worker threads that write entries' temporary files ahead of their turn and commit them,
+// while the window's thread goes on with the entries before them. A worker takes the jobs in the
+// order they were posted; it creates the temporary file beside the target and copies the entry's
+// data into it through its own reader of the archive's handle and its own buffer, and then
+// replaces the target with it when TCommitTurns (engine/commit_turns.h) says its turn has come. A
+// written file whose turn has not come waits while its worker goes on with the next job. A worker
+// touches nothing the user sees and decides nothing about an entry: a job that fails, or a commit
+// that is refused, is handed back to the window's thread as it stands.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +14,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/commit_turns.h"
 #include "engine/copy_stream.h"
 #include "engine/entry_copy_win.h"
 
@@ -43,15 +41,18 @@ inline constexpr std::size_t kMaxEntriesInFlight = 8;
 class TEntryWorkers {
 public:
     // noteExisting: each commit first tests whether its target exists (for the run's log).
-    TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting);
+    // whileWaiting: runs on the window's thread at least every kProcessMessagesIntervalMs while it
+    // waits for the workers (the window's messages are handled then).
+    TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting,
+                  std::function<void()> whileWaiting);
     TEntryWorkers(const TEntryWorkers&) = delete;
     TEntryWorkers& operator=(const TEntryWorkers&) = delete;
     // Drops every job (their temporary files are removed) and ends the threads.
     ~TEntryWorkers();
 
     // index: the entry's place in the table; entries are posted in table order. commitAhead: the
-    // entry may be committed before its turn on the window's thread has begun; otherwise not
-    // before AllowCommitsThrough names it.
+    // entry may be committed before its turn on the window's thread; otherwise not before
+    // AllowCommitsThrough names it.
     void Post(TEntryCopy entry, std::size_t index, bool commitAhead);
     void AllowCommitsThrough(std::size_t index);
     // The window's thread has settled the entry (committed it, or the user skipped it): the next
@@ -77,11 +78,9 @@ public:
 
 private:
     struct TJob {
-        TJob(TEntryCopy entry, std::size_t index, bool commitAhead)
-            : Entry(std::move(entry)), Index(index), CommitAhead(commitAhead) {}
+        TJob(TEntryCopy entry, std::size_t index) : Entry(std::move(entry)), Index(index) {}
         TEntryCopy Entry;
         const std::size_t Index;
-        const bool CommitAhead;
         TCopyWatch Watch;
         bool Done = false;  // the rest is the workers' until then
         TEntryCopyOutcome Copy;
@@ -89,35 +88,41 @@ private:
         bool Existed = false;
         std::exception_ptr Error;
     };
+    using TJobs = std::deque<std::shared_ptr<TJob>>;
 
-    void Work(std::span<char> buffer);
-    // Under the lock: the written job whose turn to be committed has come, taken out of those
-    // waiting; none when its turn has not come.
-    std::shared_ptr<TJob> TakeCommittableLocked();
-    bool MayCommitLocked(const TJob& job) const;
-    // Replaces the job's target with its written file; on the worker, outside the lock.
+    void Work(std::span<char> buffer) noexcept;
+    // Under the lock: a written job whose turn to be committed has come, else the next job to
+    // write, else none.
+    std::shared_ptr<TJob> NextJobLocked(bool& commit);
+    // Outside the lock; whatever they raise is the job's.
+    void Write(TJob& job, ISeekableByteSource& source, std::span<char> buffer);
     void Commit(TJob& job);
+    // Under the lock, after the job's write: true when it waits written for its turn.
+    bool FileWrittenLocked(TJob& job);
+    // Drops everything; returns with the lock held once no worker holds a job.
     void DropAllLocked(std::unique_lock<std::mutex>& lock);
+    // Waits on `changed_` until `done`, running whileWaiting_ unlocked at least every
+    // kProcessMessagesIntervalMs.
+    void WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
     HANDLE archive_;
     unsigned count_;
     std::size_t bufferSize_;
     bool noteExisting_;
+    std::function<void()> whileWaiting_;
     std::vector<std::vector<char>> buffers_;  // one for each worker
     // The window thread's list, in table order. A job shared with a worker lives until both let
     // it go, so one dropped while a worker writes it goes with its file when the worker is done.
-    std::deque<std::shared_ptr<TJob>> inFlight_;
+    TJobs inFlight_;
 
     std::mutex mutex_;
     // A job waits to be written, a written one's turn to be committed came, or the threads are to end.
     std::condition_variable work_;
     std::condition_variable changed_;  // a job is done, or a worker let one go
-    std::deque<std::shared_ptr<TJob>> waiting_;
-    std::map<std::size_t, std::shared_ptr<TJob>> written_;  // complete, waiting for their turn
-    std::size_t nextCommit_ = 0;   // the entry whose commit is next
-    std::size_t commitEnd_ = 0;    // entries from here on not committed before their turn
-    bool restartTurns_ = false;    // set by a drop: the next job posted is the next to commit
-    unsigned busy_ = 0;
+    TJobs waiting_;
+    std::map<std::size_t, std::shared_ptr<TJob>> posted_;  // by index, until done or dropped
+    TCommitTurns turns_;
+    unsigned busy_ = 0;  // workers holding a job, its file included
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -9,7 +9,11 @@ public:
     virtual ~IExtractHost() = default;
     virtual void SetFileNameCaption(const std::string& caption) = 0;  // LabelFileName
     virtual void SetGaugePosition(std::int32_t position) = 0;         // ProgressBar
+    // May pass over the queue when it was looked at a moment ago (a host that paces its looks).
     virtual void ProcessMessages() = 0;
+    // Handles everything queued now, whenever the queue was last looked at: the end of an archive,
+    // where the run decides whether to begin the next one.
+    virtual void ProcessQueuedMessages() { ProcessMessages(); }
     virtual bool Paused() const = 0;
     // The question about a target that cannot be written (AskUser in the program).
     virtual int AskUser(const std::string& text, unsigned buttons) = 0;

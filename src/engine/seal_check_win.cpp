@@ -6,6 +6,7 @@
 #include "engine/copy_stream.h"
 #include "engine/seal_list.h"
 #include "engine/seal_verify_win.h"
+#include "engine/file_stream_win.h"
 #include "engine/sha256_win.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
@@ -38,7 +39,7 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
     if (!GetFileSizeEx(file.Get(), &size)) return {true, std::nullopt};
     if (static_cast<std::uint64_t>(size.QuadPart) > limit) return {true, std::nullopt};
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    TPositionalByteSource source(file.Get());
+    TFileByteSource source(file.Get(), 0);
     if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, std::nullopt};
     return {true, std::move(bytes)};
 }
@@ -64,7 +65,7 @@ std::optional<TSha256Digest> ArchiveDigest(const TSealedArchive& archive, std::s
                                            const TCopyPacing& pacing) {
     TSha256 hash;
     TSha256Sink sink(hash);
-    TPositionalByteSource source(archive.Handle);
+    TFileByteSource source(archive.Handle, 0);
     if (CopyStream(source, sink, archive.Size, buffer, pacing) != TCopyResult::Done) return std::nullopt;
     return hash.Finish();
 }

@@ -58,18 +58,3 @@ bool TSha256Sink::Write(const void* data, std::size_t size) {
     return true;
 }
 
-std::size_t TPositionalByteSource::Read(void* buffer, std::size_t size) {
-    auto* out = static_cast<char*>(buffer);
-    std::size_t delivered = 0;
-    while (delivered < size) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(position_);
-        at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
-        DWORD got = 0;
-        const auto ask = static_cast<DWORD>(std::min(size - delivered, kMaxTransfer));
-        if (!ReadFile(file_, out + delivered, ask, &got, &at) || got == 0) break;
-        delivered += got;
-        position_ += got;
-    }
-    return delivered;
-}

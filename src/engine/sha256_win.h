@@ -56,16 +56,3 @@ private:
     TSha256& hash_;
 };
 
-// Reads an open file from position 0 on with positional reads (ReadFile at an OVERLAPPED offset):
-// what it reads does not depend on the handle's file pointer. The pointer may be moved, as a
-// positional read on a synchronous handle does. Does not own the handle. A failed read counts as
-// the end of the file.
-class TPositionalByteSource final : public IByteSource {
-public:
-    explicit TPositionalByteSource(HANDLE file) : file_(file) {}
-    std::size_t Read(void* buffer, std::size_t size) override;
-
-private:
-    HANDLE file_;
-    std::uint64_t position_ = 0;
-};

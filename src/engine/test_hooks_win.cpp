@@ -5,5 +5,7 @@ std::function<std::uint64_t()> ExtractionClock;
 std::function<std::size_t()> CopyBufferSize;
 std::function<unsigned()> EntryWorkers;
 std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
-std::function<void(const std::function<void()>&)> BeforeEntry;
+std::function<void(std::size_t, const std::function<void()>&)> BeforeEntry;
+std::function<void(std::size_t, const std::function<bool()>&)> BeforeCommit;
+std::function<void(std::size_t)> WhenWrittenAhead;
 }  // namespace test_hooks

@@ -33,10 +33,18 @@ extern std::function<unsigned()> EntryWorkers;
 // old bytes (a test models a full disk or a failing write with it). Several entries' temporary
 // files are made at once by different workers: what the hook keeps must be safe to share.
 extern std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> WrapSink;
-// Runs on the window's thread before each entry's turn, with the call that processes the window's
-// pending messages: a test build of the program holds the run there while the window stays alive.
-// Nothing of that entry or a later one has been committed by then, although workers may already
-// have written their temporary files.
-extern std::function<void(const std::function<void()>& processMessages)> BeforeEntry;
+// Runs on the window's thread before the turn of the entry at `index` in its archive's table, with
+// the call that processes the window's pending messages: a test build of the program holds the
+// run there while the window stays alive. Workers may have written, and committed, later entries
+// by then, as the program does.
+extern std::function<void(std::size_t index, const std::function<void()>& processMessages)> BeforeEntry;
+// Runs on the thread that is about to replace the target of the entry at `index` with its complete
+// file (a worker, or the window's thread at the entry's turn), before anything of that commit is
+// done. A test build holds a commit there until the test has let the entry's turn begin; the hook
+// returns once dropped() is true (the run no longer wants the commit), which is then not made.
+extern std::function<void(std::size_t index, const std::function<bool()>& dropped)> BeforeCommit;
+// Runs on a worker, under the workers' lock, when the complete file of the entry at `index` is
+// filed to wait for its commit: a test raises from it what an allocation there would raise.
+extern std::function<void(std::size_t index)> WhenWrittenAhead;
 
 }  // namespace test_hooks

@@ -6,7 +6,8 @@
 //   of an entry: its temporary file, the copy of the target's old bytes, then the write over the
 //   target);
 // - with "in-flight", before the third entry's turn, while the workers write the entries after it
-//   into their temporary files, each of which stands still once 1 MiB of it is written.
+//   into their temporary files, each of which stands still once 1 MiB of it is written, and commit
+//   ahead of their turns those written before one stands still, as the program does.
 //   slow_extract <archive> <folder that %InstallDir% stands for> [in-place | in-flight]
 // Exit status: 0 the extraction ended without a message, 1 bad arguments or a message, 2 stood
 // still for two minutes without being killed.
@@ -97,7 +98,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         };
     } else if (mode == L"in-flight") {
         StandStillAfter(kInFlightStandStillAfter);
-        test_hooks::BeforeEntry = [&entries](const std::function<void()>&) {
+        test_hooks::BeforeEntry = [&entries](std::size_t, const std::function<void()>&) {
             if (++entries == kInFlightStandStillAtEntry) StandStill();
         };
     } else {

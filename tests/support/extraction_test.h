@@ -47,6 +47,9 @@ protected:
     const HookReset<std::size_t()> bufferReset{test_hooks::CopyBufferSize};
     const HookReset<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> sinkReset{test_hooks::WrapSink};
     const HookReset<unsigned()> workersReset{test_hooks::EntryWorkers};
+    const HookReset<void(std::size_t, const std::function<void()>&)> entryReset{test_hooks::BeforeEntry};
+    const HookReset<void(std::size_t, const std::function<bool()>&)> commitReset{test_hooks::BeforeCommit};
+    const HookReset<void(std::size_t)> writtenReset{test_hooks::WhenWrittenAhead};
     TempFolder folder;
     TRunContext run;
     TScriptedHost host;

@@ -13,6 +13,7 @@
 #include "engine/copy_stream.h"
 #include "engine/seal_signature.h"
 #include "engine/seal_verify_win.h"
+#include "engine/file_stream_win.h"
 #include "engine/sha256_win.h"
 #include "global/handles_win.h"
 #include "global/system_library_win.h"
@@ -57,7 +58,7 @@ TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
     if (!handle || !GetFileSizeEx(handle.Get(), &size)) throw PackError("cannot read " + Quoted(file));
     TSha256 hash;
     TSha256Sink sink(hash);
-    TPositionalByteSource source(handle.Get());
+    TFileByteSource source(handle.Get(), 0);
     std::vector<char> buffer(1 << 16);
     if (CopyStream(source, sink, size.QuadPart, buffer) != TCopyResult::Done) throw PackError("cannot read " + Quoted(file));
     return hash.Finish();

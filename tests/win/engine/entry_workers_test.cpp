@@ -13,9 +13,14 @@
 #include <stdexcept>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <new>
+#include <vector>
 
 #include "common/archive_bytes.h"
 #include "engine/entry_workers_win.h"
+#include "engine/file_stream_win.h"
+#include "engine/run_log.h"
 #include "engine/temp_names.h"
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
@@ -359,6 +364,211 @@ TEST_F(EntryWorkersTest, TheWindowStaysResponsiveWhileAWorkerWritesAnEntry) {
     ASSERT_FALSE(host.PositionCalls.empty());
     EXPECT_EQ(host.PositionCalls.back(), 40960);
     EXPECT_TRUE(std::is_sorted(host.PositionCalls.begin(), host.PositionCalls.end()));
+}
+
+// What the run's log is told, in order.
+class TRecordedLog final : public IRunLog {
+public:
+    std::vector<std::pair<std::string, TEntryAction>> Entries;
+    void ArchiveChecked(const std::string&, const std::string&) override {}
+    void ArchiveAbsent(const std::string&) override {}
+    void Entry(const std::string& target, TEntryAction action) override { Entries.emplace_back(target, action); }
+    void Error(const std::string&) override {}
+};
+
+// A test build that holds the run before each entry's turn commits what it lets through as the
+// program does: while the window's thread stands before the second entry, the workers commit the
+// entries after it.
+TEST_F(EntryWorkersTest, AHeldRunCommitsAheadAsTheProgramDoes) {
+    constexpr int kCount = 4;
+    const TArchiveBytes bytes = Entries(kCount);
+    bool committedAhead = false;
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index == 1) committedAhead = WaitUntil([&] { return HasNewLength(kCount); }, kBoundMs);
+    };
+
+    EXPECT_EQ(Extract(bytes), "");
+
+    EXPECT_TRUE(committedAhead) << "the last entry waited for its turn";
+    for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
+}
+
+// Entries committed ahead of their turn do nothing at their turn that could fail: their folder,
+// made at an earlier turn, is not made again. Here it is gone by their turn (moved away, a file
+// in its place), which would stop the run at the first of them after all of them were replaced.
+TEST_F(EntryWorkersTest, ATurnAfterItsEntryWasCommittedAheadCannotFail) {
+    const std::string a = Target("A");
+    const TArchiveBytes bytes = SoundArchive({{"%InstallDir%\\A\\0.txt", "0"},
+                                              {"%InstallDir%\\B\\1.txt", "1"},
+                                              {"%InstallDir%\\A\\2.txt", "2"},
+                                              {"%InstallDir%\\A\\3.txt", "3"},
+                                              {"%InstallDir%\\A\\4.txt", "4"}});
+    TRecordedLog log;
+    run.Log = &log;
+    bool moved = false;
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index != 2) return;
+        moved = WaitUntil([&] { return FileSize(a + "\\4.txt") == 1; }, kBoundMs) &&
+                WaitUntil([&] { return MoveFileW(Widen(a).c_str(), Widen(Target("moved")).c_str()) != 0; }, kBoundMs);
+        WriteTestFile(a, "a file where the folder was");
+    };
+
+    EXPECT_EQ(Extract(bytes), "");
+
+    EXPECT_TRUE(moved);
+    for (const char* name : {"2.txt", "3.txt", "4.txt"})
+        EXPECT_EQ(ReadBytes(Target("moved\\") + name), std::string(1, name[0]));
+    const std::vector<std::pair<std::string, TEntryAction>> expected = {
+        {a + "\\0.txt", TEntryAction::Created}, {Target("B\\1.txt"), TEntryAction::Created},
+        {a + "\\2.txt", TEntryAction::Created}, {a + "\\3.txt", TEntryAction::Created},
+        {a + "\\4.txt", TEntryAction::Created}};
+    EXPECT_EQ(log.Entries, expected);
+}
+
+// A commit that the drop finds under way is given up, and its file is gone when the drop returns.
+TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
+    WriteTestFile(archive, SoundArchive({{"%InstallDir%\\t.txt", Pattern(5000, 1)}}).Bytes());
+    const UniqueHandle file = OpenArchiveFile(archive);
+    ASSERT_TRUE(file);
+    std::atomic<bool> holding{false};
+    test_hooks::BeforeCommit = [&](std::size_t, const std::function<bool()>& dropped) {
+        holding = true;
+        WaitUntil(dropped, kBoundMs);
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        holding = false;
+        TEntryWorkers workers(file.Get(), kEntryWorkers, 4096, false, {});
+        workers.Post(TEntryCopy{run.InstallDir, "t.txt", 4, 5000}, 0, true);
+        ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
+        workers.DropAll();
+        EXPECT_EQ(TemporaryFilesBelow(run.InstallDir), std::vector<std::string>{});
+        EXPECT_FALSE(FileExists(Target("t.txt")));
+    }
+}
+
+// The quiet tests of the workers (a log notes whether each target existed) leave the process's
+// error mode as it was.
+TEST_F(EntryWorkersTest, ALoggedRunLeavesTheProcesssErrorModeAlone) {
+    constexpr UINT kMode = SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX;
+    const UINT original = SetErrorMode(kMode);
+    TRecordedLog log;
+    run.Log = &log;
+    std::vector<UINT> seen;
+    test_hooks::BeforeEntry = [&](std::size_t, const std::function<void()>&) { seen.push_back(GetErrorMode()); };
+
+    const std::string error = Extract(Entries(24));
+    const UINT after = SetErrorMode(original);
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(after, kMode);
+    EXPECT_EQ(seen, std::vector<UINT>(24, kMode));
+}
+
+// A window of the test's thread, to be sent WM_NULL from a worker.
+class TMessageWindow {
+public:
+    TMessageWindow()
+        : handle_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    TMessageWindow(const TMessageWindow&) = delete;
+    TMessageWindow& operator=(const TMessageWindow&) = delete;
+    ~TMessageWindow() { DestroyWindow(handle_); }
+    HWND Handle() const { return handle_; }
+
+private:
+    HWND handle_;
+};
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+struct TStuckWorker {
+    std::atomic<bool> stuck{false};
+    std::atomic<bool> thrown{false};
+    std::atomic<int> answered{0};
+};
+
+// A writer that, on the entry named "stuck", stands still until the window answers a WM_NULL
+// sent to it once the entry named "boom" has failed, as a worker stuck on a slow share would while
+// the window's thread waits for it; "boom" fails only once "stuck" is in hand.
+class TStuckSink final : public IByteSink {
+public:
+    TStuckSink(std::unique_ptr<IByteSink> inner, HWND window, TStuckWorker& state)
+        : inner_(std::move(inner)), window_(window), state_(state) {}
+    bool Write(const void* data, std::size_t size) override {
+        const std::string_view bytes(static_cast<const char*>(data), size);
+        if (bytes.starts_with("stuck")) {
+            state_.stuck = true;
+            WaitUntil([&] { return state_.thrown.load(); }, kBoundMs);
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++state_.answered;
+        }
+        if (bytes.starts_with("boom")) {
+            WaitUntil([&] { return state_.stuck.load(); }, kBoundMs);
+            state_.thrown = true;
+            throw std::runtime_error("the writer broke down");
+        }
+        return inner_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<IByteSink> inner_;
+    HWND window_;
+    TStuckWorker& state_;
+};
+
+// The first entry fails on its worker; at its turn the extraction ends and waits for the worker
+// that is stuck on the second, handling the window's messages meanwhile.
+TEST_F(EntryWorkersTest, TheWindowIsAnsweredWhileTheEndWaitsForAStuckWorker) {
+    const TMessageWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
+    TStuckWorker state;
+    test_hooks::WrapSink = [&](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
+        return std::make_unique<TStuckSink>(std::move(inner), window.Handle(), state);
+    };
+    host.OnProcessMessages = [](int) { PumpMessages(); };
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\boom.txt", "boom!"}, {"%InstallDir%\\stuck.txt", "stuck"}})),
+              "the writer broke down");
+
+    EXPECT_EQ(state.answered.load(), 1) << "WM_NULL was not answered while the worker was waited for";
+    EXPECT_FALSE(FileExists(Target("stuck.txt")));
+}
+
+// An allocation that fails on a worker outside the copy (when it files a written entry) is the
+// message at that entry's turn, as any failure of the entry is; the entries after it stay as they were.
+TEST_F(EntryWorkersTest, AnAllocationFailureOnAWorkerIsTheMessageAtItsEntrysTurn) {
+    const TArchiveBytes bytes = Entries(3);
+    test_hooks::WhenWrittenAhead = [](std::size_t index) {
+        if (index == 1) throw std::bad_alloc();
+    };
+
+    EXPECT_EQ(Extract(bytes), std::bad_alloc().what());
+
+    EXPECT_TRUE(IsNew(1));
+    EXPECT_TRUE(IsOld(2));
+    EXPECT_TRUE(IsOld(3));
+    EXPECT_EQ(host.Captions, (std::vector<std::string>{"Файл: " + Name(1) + "...", "Файл: " + Name(2) + "..."}));
+}
+
+// Two entries naming one target, one right after the other: the second is committed by a worker
+// once the first's file is closed, not handed back to the window's thread as refused.
+TEST_F(EntryWorkersTest, OneTargetTwiceIsCommittedInOrderByTheWorkers) {
+    const DWORD windowThread = GetCurrentThreadId();
+    std::atomic<int> onTheWindowThread{0};
+    test_hooks::BeforeCommit = [&](std::size_t, const std::function<bool()>&) {
+        if (GetCurrentThreadId() == windowThread) ++onTheWindowThread;
+    };
+    TEntries entries;
+    for (int k = 1; k <= 12; ++k) entries.push_back({"%InstallDir%\\t.bin", Pattern(100 + k, k)});
+    const std::string last = entries.back().second;
+
+    EXPECT_EQ(Extract(SoundArchive(entries)), "");
+
+    EXPECT_TRUE(ReadBytes(Target("t.bin")) == last);
+    EXPECT_EQ(onTheWindowThread.load(), 0) << "commits refused and made again on the window's thread";
 }
 
 }  // namespace

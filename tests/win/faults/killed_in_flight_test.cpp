@@ -24,9 +24,11 @@ constexpr int kCount = 10;
 constexpr int kLarge = 5;
 constexpr std::int64_t kLargeSize = 4 << 20;
 constexpr std::int64_t kStandStillAfter = 1 << 20;  // as the helper does
-// The helper stands still before the third entry's turn; entries 3 to 9 are in flight then (the
-// engine's kMaxEntriesInFlight from the second entry on).
-constexpr int kFirstInFlight = 3;
+// The helper stands still before the third entry's turn; entries 3 to 9 are handed to the workers
+// then (the engine's kMaxEntriesInFlight from the second entry on). As in the program, the workers
+// commit entries 3 and 4 ahead of their turns; the large entry 5 stands still half written, and
+// entries 6 to 9 wait written whole behind it.
+constexpr int kFirstInFlight = kLarge;
 constexpr int kLastInFlight = 9;
 constexpr DWORD kBoundMs = 60000;
 
@@ -52,8 +54,8 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     {
         driver::ChildProcess extraction(driver::SiblingPath("slow_extract.exe"),
                                         "\"" + archive + "\" \"" + install + "\" in-flight");
-        // Once the second entry is committed and every entry in flight has its temporary file,
-        // whole, or the large one standing still after its first MiB.
+        // Once the entry before the large one is committed and every entry in flight has its
+        // temporary file, whole, or the large one standing still after its first MiB.
         std::vector<std::string> temporary;
         ASSERT_TRUE(KillOnceBegun(
             extraction,

@@ -148,21 +148,29 @@ TEST_F(FoldersTest, ExistenceTellsFilesFromFolders) {
     }
 }
 
+// The quiet mode is the thread's own: the process's mode, which the engine's worker threads share
+// with the window's thread, stays as it was while a test runs, so that two threads testing at once
+// cannot cross the modes they put back.
 TEST_F(FoldersTest, QuietTestsRunInExactlyTheQuietModeAndRestoreThePrevious) {
     WriteTestFile(temp / "file.txt", "x");
     const ErrorModeScope scope(kDistinctMode);
     ASSERT_EQ(GetErrorMode(), kDistinctMode);
+    ASSERT_EQ(GetThreadErrorMode(), 0u);
 
-    std::vector<UINT> seen;
+    std::vector<DWORD> seen;
     const HookReset reset{test_hooks::WhileErrorModeQuiet};
-    test_hooks::WhileErrorModeQuiet = [&] { seen.push_back(GetErrorMode()); };
+    test_hooks::WhileErrorModeQuiet = [&] {
+        EXPECT_EQ(GetErrorMode(), kDistinctMode) << "the process's mode was changed";
+        seen.push_back(GetThreadErrorMode());
+    };
     EXPECT_TRUE(DirExistsQuiet(temp.Path()));
     EXPECT_EQ(GetErrorMode(), kDistinctMode);
     EXPECT_TRUE(FileExistsQuiet(temp / "file.txt"));
     EXPECT_EQ(GetErrorMode(), kDistinctMode);
     EXPECT_FALSE(FileExistsQuiet(""));
     EXPECT_EQ(GetErrorMode(), kDistinctMode);
-    EXPECT_EQ(seen, (std::vector<UINT>{SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS}));
+    EXPECT_EQ(seen, (std::vector<DWORD>{SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS}));
+    EXPECT_EQ(GetThreadErrorMode(), 0u);
 
     seen.clear();
     EXPECT_TRUE(FileExistsPlain(temp / "file.txt"));
@@ -178,6 +186,7 @@ TEST_F(FoldersTest, QuietTestsRestoreTheModeWhenTheTestThrows) {
     EXPECT_EQ(GetErrorMode(), kDistinctMode);
     EXPECT_THROW(FileExistsQuiet(temp.Path()), std::runtime_error);
     EXPECT_EQ(GetErrorMode(), kDistinctMode);
+    EXPECT_EQ(GetThreadErrorMode(), 0u);
 }
 
 // ---- GetWindowsDir, GetSystemDir

@@ -11,8 +11,15 @@
 
 #include "app/form_main_win.h"
 #include "app/form_run_host_win.h"
+#include "common/archive_bytes.h"
+#include "engine/run_context.h"
+#include "engine/run_update_win.h"
 #include "global/application_win.h"
+#include "global/wide_win.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
 #include "support/window_driver.h"
+#include "../dialogs/drive_dialog.h"
 
 namespace {
 
@@ -142,6 +149,46 @@ TEST_F(RunHost, TheEndOfTheRunPaintsWhatChangedAndDrawsAtOnceAgain) {
     form_->ProgressBar.SetPosition(100);
     EXPECT_EQ(driver::WindowText(form_->ProgressBar.Handle), "10%");
     EXPECT_FALSE(WaitsForPaint(form_->ProgressBar.Handle));
+}
+
+// A click on "Прервать" queued right after the queue was last looked at, late in the first
+// archive, is handled at its end before the second archive is begun, however little time has
+// passed: the abort, confirmed then, keeps the second archive from being begun.
+TEST_F(RunHost, AnAbortQueuedAfterTheLastLookStopsTheRunAtTheArchivesEnd) {
+    TempFolder folder;
+    const std::string install = folder / "install";
+    ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
+    WriteTestFile(folder / "UpdatesMap.dt",
+                  SoundArchive({{"%InstallDir%\\a.txt", "a"}, {"%InstallDir%\\b.txt", "b"}}).Bytes());
+    WriteTestFile(folder / "UpdatesWork.dt", SoundArchive({{"%InstallDir%\\work.txt", "work"}}).Bytes());
+    form_->SetControlText(form_->EInstallPath, install);
+    form_->Installing = true;
+    // The clock stands still: after the first look, the host never looks at the queue by itself.
+    int reads = 0;
+    TFormRunHost host(*form_, [&] {
+        if (++reads == 2) PostMessageW(form_->BCancelProgress, BM_CLICK, 0, 0);
+        return now_;
+    });
+    TRunContext run;
+    run.SourceDir = folder.Path();
+
+    DriveLog log;
+    const TRunOutcome outcome = ShowAndDrive(
+        "Подтверждение", [&] { return RunUpdate(run, host); },
+        [](HWND question, DriveLog& log) {
+            for (const driver::Control& control : driver::ChildControls(question))
+                if (control.text == "OK") return driver::Click(control.window);
+            log.Note("no OK button");
+        },
+        log);
+    // A click still queued now would only close the window.
+    form_->Installing = false;
+
+    EXPECT_EQ(log.problems, "");
+    EXPECT_EQ(outcome, TRunOutcome::Aborted);
+    EXPECT_TRUE(form_->Aborted);
+    EXPECT_EQ(ReadBytes(install + "\\VelmoraMap\\b.txt"), "b");
+    EXPECT_FALSE(FileExists(install + "\\VelmoraWork\\work.txt")) << "the second archive was begun";
 }
 
 }  // namespace
