@@ -40,7 +40,9 @@ TEST(SourceDir, IsTheTestProgramsOwnFolder) {
 // Runs a copy of the report helper placed at `exe` and returns the lines it wrote.
 std::vector<std::string> RunReportAt(TTempTree& tree, const std::string& exe) {
     tree.CopyFileTo(driver::ProgramFolder() + "\\discovery_report.exe", exe);
-    const std::string output = driver::ProgramFolder() + "\\discovery_report.out";
+    // Beside the copy, on the session's own drive C: the test program's folder is the build
+    // folder, which the cases of the other Wine session share.
+    const std::string output = ModuleFolder(exe) + "\\discovery_report.out";
     tree.AddFile(output, "");
 
     driver::ChildProcess report(exe, "\"" + output + "\"");
