@@ -439,7 +439,7 @@ TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
         SCOPED_TRACE(round);
         holding = false;
         TEntryWorkers workers(file.Get(), kEntryWorkers, 4096, false, {});
-        workers.Post(TEntryCopy{run.InstallDir, "t.txt", 4, 5000}, 0, true);
+        workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, 0, true);
         ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
         workers.DropAll();
         EXPECT_EQ(TemporaryFilesBelow(run.InstallDir), std::vector<std::string>{});
