@@ -50,6 +50,23 @@ bool RemoveStagingFolder(const std::string& staging) {
     return RemoveDirectoryW(wide.c_str()) != 0;
 }
 
+// Removes a staging folder this run made, found through its handle where it has one: wherever
+// the folder is now (a folder above it may have been moved meanwhile).
+bool RemoveMadeFolder(const std::string& staging, UniqueHandle& handle) {
+    std::string path = staging;
+    if (handle) {
+        std::wstring now(32768, L'\0');
+        const DWORD length = GetFinalPathNameByHandleW(handle.Get(), now.data(), static_cast<DWORD>(now.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length > 0 && length < now.size()) {
+            now.resize(length);
+            path = Narrow(now);
+        }
+        handle.Reset();
+    }
+    return RemoveStagingFolder(path);
+}
+
 // Removes what one record names, and the record when everything is gone. A record another
 // program holds open belongs to a run in flight and is left.
 void RemoveLeftBy(const std::wstring& record) {
@@ -117,11 +134,12 @@ TStaging::TStaging() { RemoveLeftStaging(); }
 TStaging::~TStaging() {
     bool allGone = true;
     try {
-        for (const std::string& staging : made_)
-            if (!RemoveStagingFolder(staging)) allGone = false;
+        for (TMade& made : made_)
+            if (!RemoveMadeFolder(made.Path, made.Handle)) allGone = false;
     } catch (...) {
         allGone = false;  // the record stays, and the next run removes what is left
     }
+    made_.clear();
     record_.Reset();
     if (allGone && !recordPath_.empty()) DeleteFileW(recordPath_.c_str());
 }
@@ -134,7 +152,10 @@ const std::string& TStaging::PlaceFor(const std::string& folder) {
         // Noted before it is made: a kill in between leaves a line that names nothing.
         if (!Note(staging)) break;
         if (CreateDirectoryW(WidePath(staging).c_str(), nullptr)) {
-            made_.push_back(staging);
+            made_.push_back({staging, UniqueHandle(CreateFileW(
+                                          WidePath(staging).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))});
             place->second = std::move(staging);
             break;
         }

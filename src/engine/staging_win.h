@@ -35,7 +35,13 @@ private:
     bool Note(const std::string& staging);
 
     std::unordered_map<std::string, std::string> places_;  // target folder -> where its files go
-    std::vector<std::string> made_;
+    // Each staging folder made, open: removed through its handle, it goes also where a folder
+    // above it was moved meanwhile.
+    struct TMade {
+        std::string Path;
+        UniqueHandle Handle;
+    };
+    std::vector<TMade> made_;
     std::wstring recordPath_;
     UniqueHandle record_;  // held open without sharing while the run lives
     bool recordFailed_ = false;
