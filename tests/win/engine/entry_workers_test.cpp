@@ -416,6 +416,13 @@ TEST_F(EntryWorkersTest, ATurnAfterItsEntryWasCommittedAheadCannotFail) {
     EXPECT_EQ(Extract(bytes), "");
 
     EXPECT_TRUE(moved);
+    // The run's staging folder in A went with it. Wine lets a folder be moved while the run holds
+    // its staging folder open, and then names that one by its old path still: it is left in the
+    // moved folder, empty, and removed here.
+    for (const std::string& staging : StagingFoldersBelow(Target("moved"))) {
+        EXPECT_EQ(TemporaryFilesBelow(staging), std::vector<std::string>{});
+        EXPECT_TRUE(RemoveDirectoryW(Widen(staging).c_str())) << staging;
+    }
     for (const char* name : {"2.txt", "3.txt", "4.txt"})
         EXPECT_EQ(ReadBytes(Target("moved\\") + name), std::string(1, name[0]));
     const std::vector<std::pair<std::string, TEntryAction>> expected = {
@@ -485,18 +492,23 @@ void PumpMessages() {
 }
 
 // A writer that, on the entry named "stuck", stands still until the window answers a WM_NULL
-// sent to it, as a worker stuck on a slow share would while the window's thread waits for it.
+// sent to it, as a worker stuck on a slow share would while the window's thread waits for it. The
+// entry named "boom" breaks down only once the other worker stands still in its write: otherwise
+// the end of the extraction could drop that entry before its first write.
 class TStuckSink final : public IByteSink {
 public:
-    TStuckSink(std::unique_ptr<IByteSink> inner, HWND window, std::atomic<bool>& thrown, std::atomic<int>& answered)
-        : inner_(std::move(inner)), window_(window), thrown_(thrown), answered_(answered) {}
+    TStuckSink(std::unique_ptr<IByteSink> inner, HWND window, std::atomic<bool>& stuck, std::atomic<bool>& thrown,
+               std::atomic<int>& answered)
+        : inner_(std::move(inner)), window_(window), stuck_(stuck), thrown_(thrown), answered_(answered) {}
     bool Write(const void* data, std::size_t size) override {
         if (std::string_view(static_cast<const char*>(data), size).starts_with("stuck")) {
+            stuck_ = true;
             WaitUntil([&] { return thrown_.load(); }, kBoundMs);
             DWORD_PTR result = 0;
             if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++answered_;
         }
         if (std::string_view(static_cast<const char*>(data), size).starts_with("boom")) {
+            WaitUntil([&] { return stuck_.load(); }, kBoundMs);
             thrown_ = true;
             throw std::runtime_error("the writer broke down");
         }
@@ -506,6 +518,7 @@ public:
 private:
     std::unique_ptr<IByteSink> inner_;
     HWND window_;
+    std::atomic<bool>& stuck_;
     std::atomic<bool>& thrown_;
     std::atomic<int>& answered_;
 };
@@ -515,10 +528,11 @@ private:
 TEST_F(EntryWorkersTest, TheWindowIsAnsweredWhileTheEndWaitsForAStuckWorker) {
     const TMessageWindow window;
     ASSERT_NE(window.Handle(), nullptr);
+    std::atomic<bool> stuck{false};
     std::atomic<bool> thrown{false};
     std::atomic<int> answered{0};
     test_hooks::WrapSink = [&](std::unique_ptr<IByteSink> inner) -> std::unique_ptr<IByteSink> {
-        return std::make_unique<TStuckSink>(std::move(inner), window.Handle(), thrown, answered);
+        return std::make_unique<TStuckSink>(std::move(inner), window.Handle(), stuck, thrown, answered);
     };
     host.OnProcessMessages = [](int) { PumpMessages(); };
 
