@@ -32,7 +32,7 @@ std::unique_ptr<IByteSink> MakeEntrySink(HANDLE file) {
 TEntryCopyOutcome CopyEntryToTempFile(ISeekableByteSource& archive, const TEntryCopy& entry, std::span<char> buffer,
                                       const TCopyPacing& pacing, TCopyWatch* watch) {
     TEntryCopyOutcome outcome;
-    std::optional<TTempFile> temp = TTempFile::CreateBeside(entry.Folder, entry.Name);
+    std::optional<TTempFile> temp = TTempFile::CreateIn(entry.Staging, entry.Name);
     if (!temp) return outcome;
     if (!archive.Seek(static_cast<std::int64_t>(entry.Offset) + 4)) {
         outcome.Result = TEntryCopyResult::ReadFailed;

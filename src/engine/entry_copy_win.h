@@ -1,4 +1,4 @@
-// An entry's data copied from the archive into a temporary file beside its target: what a worker
+// An entry's data copied from the archive into a temporary file (engine/staging_win.h): what a worker
 // thread does for each entry ahead of its turn, and what the window's thread does when an entry
 // is written at its turn (no workers, a retry, a write that failed ahead of its turn).
 #pragma once
@@ -19,6 +19,8 @@
 // Where an entry's data lies and where it goes.
 struct TEntryCopy {
     std::string Folder;  // expanded, and there when the copy was asked for
+    // Where its temporary file is created: the run's staging folder inside Folder, or Folder.
+    std::string Staging;
     std::string Name;    // the stored file name
     std::int32_t Offset = 0;  // of the data block; the data follows its 4-byte length
     std::int32_t Length = 0;  // as the check read it

@@ -19,6 +19,7 @@
 #include "engine/file_stream_win.h"
 #include "engine/in_place_writer_win.h"
 #include "engine/leftovers_win.h"
+#include "engine/staging_win.h"
 #include "engine/run_log.h"
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
@@ -140,7 +141,7 @@ private:
         // Searched before anything of this extraction is written there, so that what the search
         // finds is a killed run's, never a file a worker is writing now.
         leftovers_.ScanOnce(target.Folder);
-        if (ahead_) ahead_->FolderReady(stored.Folder, target.Folder);
+        if (ahead_) ahead_->FolderReady(stored.Folder, target.Folder, staging_.PlaceFor(target.Folder));
         return true;
     }
 
@@ -164,7 +165,8 @@ private:
         }
         target.WidePath = WidePath(target.Path);
 
-        const TEntryCopy entry{target.Folder, target.Name, item.Offset, block.Length};
+        const TEntryCopy entry{target.Folder, staging_.PlaceFor(target.Folder), target.Name, item.Offset,
+                               block.Length};
         TWriteAhead::TTaken ahead = ahead_ ? ahead_->Take(index, entry, pacing_) : TWriteAhead::TTaken{};
         // Asked only for a log: a run without one spares every entry this trip to the file system.
         const bool existed = ahead.Committed ? ahead.Existed : run_.Log && FileExistsQuiet(target.Path);
@@ -200,7 +202,7 @@ private:
                              std::optional<TTempFile> temp) {
         for (bool retried = false;;) {
             if (!temp) {
-                if (retried) ForceDirectoriesQuiet(target.Folder);
+                if (retried) ForceDirectoriesQuiet(entry.Staging);  // the target's folder with it
                 TEntryCopyOutcome copy = CopyEntryToTempFile(source_, entry, buffer_.Get(), pacing_);
                 if (copy.Result == TEntryCopyResult::ReadFailed) return TWriteOutcome::ReadFailed;
                 temp = std::move(copy.File);
@@ -232,6 +234,9 @@ private:
     TLazyBuffer buffer_;
     TInPlaceWriter inPlace_;
     TLeftovers leftovers_;
+    // Removed after every temporary file of the extraction is gone: the workers end first, and
+    // the window thread's own files live only within an entry's turn.
+    TStaging staging_;
     std::optional<std::string> lastFolder_;  // the folder of the entry before, made or found then
     // Last: ended first, so no worker outlives what it reads.
     std::optional<TWriteAhead> ahead_;

@@ -22,7 +22,7 @@ bool TInPlaceWriter::Write(TTempFile& temp, const std::string& folder, const std
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER oldSize;
     if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
-    std::optional<TTempFile> copy = TTempFile::CreateBeside(folder, name);
+    std::optional<TTempFile> copy = TTempFile::CreateIn(folder, name);
     if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
         !FlushFileBuffers(copy->Handle()))
         return false;  // the target is untouched; the copy removes itself

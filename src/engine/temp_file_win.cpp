@@ -9,9 +9,7 @@
 #include "engine/temp_names.h"
 #include "global/long_path_win.h"
 
-namespace {
-
-std::uint32_t Suffix(unsigned attempt) {
+std::uint32_t TempSuffix(unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     const unsigned long long mix =
         (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
@@ -19,16 +17,14 @@ std::uint32_t Suffix(unsigned attempt) {
     return static_cast<std::uint32_t>(mix & 0xFFFFFFFFull);
 }
 
-}  // namespace
-
-std::optional<TTempFile> TTempFile::CreateBeside(const std::string& folder, const std::string& name) {
+std::optional<TTempFile> TTempFile::CreateIn(const std::string& folder, const std::string& name) {
     // A target's name near the file system's limit of 255 characters leaves no room for the
     // additions: the short form is tried when the full one is refused.
     for (const auto form : {&TempNameFor, &ShortTempNameFor}) {
         // A name already taken (another run, a left-over) is passed over; any other refusal ends
         // the form.
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
-            std::wstring path = WidePath(folder + "\\" + form(name, Suffix(attempt)));
+            std::wstring path = WidePath(folder + "\\" + form(name, TempSuffix(attempt)));
             UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));

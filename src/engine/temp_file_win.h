@@ -1,13 +1,18 @@
-// A file written beside its target under a temporary name, which replaces the target only
-// when committed; otherwise its destructor removes it.
+// A file written under a temporary name (in the run's staging folder inside its target's folder,
+// or beside its target), which replaces the target only when committed; otherwise its destructor
+// removes it.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "global/handles_win.h"
+
+// A suffix for a temporary name, different for each call of this process.
+std::uint32_t TempSuffix(unsigned attempt);
 
 class TTempFile {
 public:
@@ -15,7 +20,7 @@ public:
     // gets them), open for reading, writing and renaming, in `folder`; where that name is refused
     // (too long), the short form. Nothing when the folder does not let either be created
     // (GetLastError tells why).
-    static std::optional<TTempFile> CreateBeside(const std::string& folder, const std::string& name);
+    static std::optional<TTempFile> CreateIn(const std::string& folder, const std::string& name);
 
     TTempFile(TTempFile&& other) noexcept;
     TTempFile& operator=(TTempFile&& other) noexcept;

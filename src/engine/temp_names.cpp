@@ -4,6 +4,7 @@ namespace {
 
 constexpr std::size_t kHexDigits = 8;
 constexpr std::string_view kExtension = ".tmp";
+constexpr std::string_view kStagingExtension = ".stage";
 
 std::string Hex(std::uint32_t value) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -47,4 +48,11 @@ bool IsTempNameFor(std::string_view candidate, std::string_view name) {
     const char separator = middle[middle.size() - kHexDigits - 1];
     if (separator == '.') return head == name;
     return separator == '-' && head == Hex(NameHash(name));
+}
+
+std::string StagingFolderName(std::uint32_t suffix) { return "~" + Hex(suffix) + std::string(kStagingExtension); }
+
+bool IsStagingFolderName(std::string_view candidate) {
+    return candidate.size() == 1 + kHexDigits + kStagingExtension.size() && candidate.starts_with('~') &&
+           candidate.ends_with(kStagingExtension) && IsHex(candidate.substr(1, kHexDigits));
 }

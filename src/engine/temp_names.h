@@ -1,6 +1,7 @@
-// The names under which an entry's files wait beside their target: the new contents before they
-// replace it, and the copy of its old bytes while it is written over in place. A run killed in
-// between leaves them; a later run knows them by these names, for exactly that target.
+// The names under which an entry's files wait: the new contents (in the run's staging folder
+// inside the target's folder) before they replace the target, and the copy of its old bytes
+// (beside the target) while it is written over in place. A run killed in between leaves them; a
+// later run knows them by these names.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,9 @@ std::string TempNameFor(std::string_view name, std::uint32_t suffix);
 std::string ShortTempNameFor(std::string_view name, std::uint32_t suffix);
 // True only for the two forms above for this very name (bytes compared exactly), whatever suffix.
 bool IsTempNameFor(std::string_view candidate, std::string_view name);
+
+// "~<suffix>.stage": the folder of a run inside a target folder where the entries' new contents
+// are written before they are renamed over their targets.
+std::string StagingFolderName(std::uint32_t suffix);
+// True only for that form, whatever suffix.
+bool IsStagingFolderName(std::string_view candidate);

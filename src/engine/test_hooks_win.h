@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/copy_stream.h"
 
@@ -46,5 +47,9 @@ extern std::function<void(std::size_t index, const std::function<bool()>& droppe
 // Runs on a worker, under the workers' lock, when the complete file of the entry at `index` is
 // filed to wait for its commit: a test raises from it what an allocation there would raise.
 extern std::function<void(std::size_t index)> WhenWrittenAhead;
+// The folder of the records of runs in flight (engine/staging_win.h), instead of the one in the
+// machine's program data: a test whose run is killed keeps its record away from the extractions
+// of other tests of the same machine, which would remove what it left before the test looks.
+extern std::function<std::string()> StagingRecordFolder;
 
 }  // namespace test_hooks

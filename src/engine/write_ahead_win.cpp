@@ -19,8 +19,9 @@ std::optional<std::string> TWriteAhead::CommittedAheadFolder(std::size_t index) 
     return entry->second;
 }
 
-void TWriteAhead::FolderReady(const std::string& storedFolder, const std::string& folder) {
-    folders_.insert_or_assign(storedFolder, folder);
+void TWriteAhead::FolderReady(const std::string& storedFolder, const std::string& folder,
+                              const std::string& staging) {
+    folders_.insert_or_assign(storedFolder, TFolder{folder, staging});
 }
 
 bool TWriteAhead::MayCommitAhead(const std::string& storedFolder) const {
@@ -75,7 +76,8 @@ void TWriteAhead::PostAhead(std::size_t current) {
         const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);
         const auto folder = folders_.find(stored.Folder);
         if (folder == folders_.end()) return;
-        Post(TEntryCopy{folder->second, stored.Name, check.Table.Items[nextToPost_].Offset, block.Length},
+        Post(TEntryCopy{folder->second.Folder, folder->second.Staging, stored.Name,
+                        check.Table.Items[nextToPost_].Offset, block.Length},
              nextToPost_, stored.Folder);
     }
 }

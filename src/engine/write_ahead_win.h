@@ -29,9 +29,10 @@ public:
     // The folder the entry was handed ahead with to be committed ahead of its turn; nothing when
     // its turn must expand and make its folder itself.
     std::optional<std::string> CommittedAheadFolder(std::size_t index) const;
-    // The entry's turn has expanded its stored folder part to `folder`, made it and searched it:
-    // later entries of that folder part may be handed ahead into it.
-    void FolderReady(const std::string& storedFolder, const std::string& folder);
+    // The entry's turn has expanded its stored folder part to `folder`, made it and searched it,
+    // and its temporary files are created in `staging`: later entries of that folder part may be
+    // handed ahead into it.
+    void FolderReady(const std::string& storedFolder, const std::string& folder, const std::string& staging);
 
     struct TTaken {
         bool Committed = false;         // the worker replaced the target
@@ -52,8 +53,12 @@ private:
 
     const TArchiveView& archive_;
     std::string installDir_;
-    // Each stored folder part met at an entry's turn, as it was expanded then.
-    std::unordered_map<std::string, std::string> folders_;
+    // Each stored folder part met at an entry's turn, as it was expanded then, and its staging place.
+    struct TFolder {
+        std::string Folder;
+        std::string Staging;
+    };
+    std::unordered_map<std::string, TFolder> folders_;
     // The entries handed ahead to be committed ahead of their turn, with their folders.
     std::unordered_map<std::size_t, std::string> committedAhead_;
     std::size_t nextToPost_ = 0;  // the first entry not handed to the workers

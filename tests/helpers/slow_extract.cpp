@@ -62,6 +62,15 @@ void StandStillAfter(std::int64_t after) {
     };
 }
 
+// Where the test keeps the records of runs in flight, if it named a folder of its own
+// (tests/support/private_records.h).
+void UsePrivateRecords() {
+    wchar_t folder[32768];
+    const DWORD length = GetEnvironmentVariableW(L"TEST_STAGING_RECORDS", folder, 32768);
+    if (length == 0 || length >= 32768) return;
+    test_hooks::StagingRecordFolder = [path = Narrow(folder)] { return path; };
+}
+
 class TSlowHost final : public IExtractHost {
 public:
     void SetFileNameCaption(const std::string&) override {}
@@ -86,6 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     run.TotalBytes = static_cast<std::uint32_t>(GetFileSizeByName(archive));
     // A tick, and so a slow processing of messages, after every other block.
+    UsePrivateRecords();
     test_hooks::ExtractionClock = [now = std::uint64_t{0}]() mutable { return now += 30; };
     // Small blocks, so that it stands still inside a file, not after it.
     test_hooks::CopyBufferSize = [] { return std::size_t{64} << 10; };

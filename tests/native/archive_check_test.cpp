@@ -272,3 +272,27 @@ TEST(TempNames, AreKnownForTheirOwnTargetOnly) {
     EXPECT_TRUE(IsTempNameFor(TempNameFor("0badf00d", 7), "0badf00d"));
     EXPECT_FALSE(IsTempNameFor(TempNameFor("0badf00d", 7), "readme.txt"));
 }
+
+// A record of a killed run may have been written by anyone: only a folder under exactly this
+// name is treated as a staging folder.
+TEST(StagingFolderNames, OnlyTheFormWeMakeIsOurs) {
+    EXPECT_EQ(StagingFolderName(0x0badf00d), "~0badf00d.stage");
+    struct Case {
+        std::string Candidate;
+        bool Ours;
+    };
+    const Case cases[] = {
+        {StagingFolderName(0), true},
+        {StagingFolderName(0xffffffff), true},
+        {"~0BADF00D.stage", false},
+        {"~0badf00.stage", false},
+        {"~0badf00d0.stage", false},
+        {"0badf00d.stage", false},
+        {"~0badf00d.stage.run", false},
+        {"~0badf00d.tmp", false},
+        {"~0badf00g.stage", false},
+        {"System32", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsStagingFolderName(c.Candidate), c.Ours) << c.Candidate;
+}

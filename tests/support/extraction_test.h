@@ -26,7 +26,12 @@ protected:
         run.TotalBytes = 0;
         run.DoneBytes = 0;
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+    // However the run ended, nothing of its temporary files and staging folders is left.
+    void TearDown() override {
+        EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
+    }
 
     // Writes the archive and extracts it; the stored message, empty when all went well.
     std::string Extract(const TArchiveBytes& bytes) {

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/staging_win.h"
+#include "engine/temp_names.h"
 #include "global/handles_win.h"
 #include "global/wide_win.h"
 
 namespace {
 
-void CollectTemporary(const std::wstring& folder, std::vector<std::string>& found) {
+// Every entry below `folder`, at any depth, that `pick` takes.
+template <class Pick>
+void CollectBelow(const std::wstring& folder, std::vector<std::string>& found, const Pick& pick) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -18,11 +22,9 @@ void CollectTemporary(const std::wstring& folder, std::vector<std::string>& foun
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            CollectTemporary(folder + L"\\" + name, found);
-        } else if (name.front() == L'~' && name.size() > 4 && name.ends_with(L".tmp")) {
-            found.push_back(Narrow(folder + L"\\" + name));
-        }
+        const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (pick(name, isFolder)) found.push_back(Narrow(folder + L"\\" + name));
+        if (isFolder) CollectBelow(folder + L"\\" + name, found, pick);
     } while (FindNextFileW(search, &data));
 }
 
@@ -50,7 +52,38 @@ void SetAttributes(const std::string& path, DWORD attributes) {
 
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
     std::vector<std::string> found;
-    CollectTemporary(Widen(folder), found);
+    CollectBelow(Widen(folder), found, [](const std::wstring& name, bool isFolder) {
+        return !isFolder && name.front() == L'~' && name.size() > 4 && name.ends_with(L".tmp");
+    });
+    return found;
+}
+
+std::vector<std::string> StagingFoldersBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    CollectBelow(Widen(folder), found,
+                 [](const std::wstring& name, bool isFolder) { return isFolder && IsStagingFolderName(Narrow(name)); });
+    return found;
+}
+
+std::vector<std::string> StagingRecordsNaming(const std::string& folder) {
+    std::vector<std::string> found;
+    const std::string records = StagingRecordFolder();
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(Widen(records + "\\*.run").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    FindHandle owner(search);
+    do {
+        const std::string path = records + "\\" + Narrow(data.cFileName);
+        // A record held open by a run in flight cannot be read, and is not this test's.
+        UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) continue;
+        std::string text;
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+        if (text.find(folder + "\\") != std::string::npos) found.push_back(path);
+    } while (FindNextFileW(search, &data));
     return found;
 }
 

@@ -111,7 +111,12 @@ protected:
         run.SourceDir = source;
         host.InstallPath = install + "\\";
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+    // However the run ended, nothing of its temporary files and staging folders is left.
+    void TearDown() override {
+        EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
+    }
 
 public:  // the cases of the table name their messages with these
     std::string Map() const { return source + "\\UpdatesMap.dt"; }

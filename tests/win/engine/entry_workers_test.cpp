@@ -416,6 +416,13 @@ TEST_F(EntryWorkersTest, ATurnAfterItsEntryWasCommittedAheadCannotFail) {
     EXPECT_EQ(Extract(bytes), "");
 
     EXPECT_TRUE(moved);
+    // The run's staging folder in A went with it. Wine lets a folder be moved while the run holds
+    // its staging folder open, and then names that one by its old path still: it is left in the
+    // moved folder, empty, and removed here.
+    for (const std::string& staging : StagingFoldersBelow(Target("moved"))) {
+        EXPECT_EQ(TemporaryFilesBelow(staging), std::vector<std::string>{});
+        EXPECT_TRUE(RemoveDirectoryW(Widen(staging).c_str())) << staging;
+    }
     for (const char* name : {"2.txt", "3.txt", "4.txt"})
         EXPECT_EQ(ReadBytes(Target("moved\\") + name), std::string(1, name[0]));
     const std::vector<std::pair<std::string, TEntryAction>> expected = {
@@ -439,7 +446,7 @@ TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
         SCOPED_TRACE(round);
         holding = false;
         TEntryWorkers workers(file.Get(), kEntryWorkers, 4096, false, {});
-        workers.Post(TEntryCopy{run.InstallDir, "t.txt", 4, 5000}, 0, true);
+        workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, 0, true);
         ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
         workers.DropAll();
         EXPECT_EQ(TemporaryFilesBelow(run.InstallDir), std::vector<std::string>{});

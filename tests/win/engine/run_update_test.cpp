@@ -22,7 +22,12 @@ protected:
         // What "%InstallDir%" stood for while each entry was begun.
         host.OnCaption = [this](const std::string& caption) { installDirs.emplace_back(caption, run.InstallDir); };
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+    // However the run ended, nothing of its temporary files and staging folders is left.
+    void TearDown() override {
+        EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
+    }
 
     std::string Map() const { return source + "\\UpdatesMap.dt"; }
     std::string Work() const { return source + "\\UpdatesWork.dt"; }

@@ -32,7 +32,12 @@ protected:
         WriteTestFile(Work(), SoundArchive({{"%InstallDir%\\work.txt", "new work"}}).Bytes());
         WriteTestFile(WorkTarget(), "old work");
     }
-    void TearDown() override { EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{}); }
+    // However the run ended, nothing of its temporary files and staging folders is left.
+    void TearDown() override {
+        EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
+    }
 
     std::string Map() const { return source + "\\UpdatesMap.dt"; }
     std::string Work() const { return source + "\\UpdatesWork.dt"; }

@@ -1,6 +1,7 @@
 // The program killed while several entries are in flight: some committed, some written whole into
 // their temporary files and waiting for their turn, one half written. Only the committed targets
-// changed, only temporary files of ours are left, and the next run clears them away.
+// changed, only temporary files of ours are left (in the run's staging folder inside the target
+// folder), and the next run of another update clears them away before it writes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "global/wide_win.h"
 #include "support/extract_once.h"
 #include "support/kill_once_begun.h"
+#include "support/private_records.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -43,6 +45,7 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     TempFolder folder;
     const std::string install = folder / "install";
     const std::string archive = folder / "archive.dt";
+    const TPrivateRecords records(folder / "records");
     ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
     TEntries entries;
     for (int k = 1; k <= kCount; ++k) {
@@ -85,8 +88,12 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     for (int k = kFirstInFlight; k <= kCount; ++k) EXPECT_EQ(ReadBytes(install + "\\" + Name(k)), Old(k)) << k;
     // Each left-over file is ours, for one target in flight, and no other file appeared.
     std::set<int> leftFor;
+    const std::vector<std::string> staging = StagingFoldersBelow(folder.Path());
+    ASSERT_EQ(staging.size(), 1u);
+    EXPECT_EQ(staging[0].substr(0, staging[0].rfind('\\')), install);
+    EXPECT_EQ(StagingRecordsNaming(install).size(), 1u);
     for (const std::string& path : TemporaryFilesBelow(folder.Path())) {
-        ASSERT_EQ(path.substr(0, path.rfind('\\')), install) << path;
+        ASSERT_EQ(path.substr(0, path.rfind('\\')), staging[0]) << path;
         const std::string file = path.substr(path.rfind('\\') + 1);
         for (int k = 1; k <= kCount; ++k) {
             if (!IsTempNameFor(file, Name(k))) continue;
@@ -104,10 +111,23 @@ TEST(KilledInFlight, OnlyOurTemporaryFilesAreLeftAndTheNextRunClearsThem) {
     for (int k = kFirstInFlight; k <= kLastInFlight; ++k) inFlight.insert(k);
     EXPECT_EQ(leftFor, inFlight);
 
-    // The next run writes every target, and what the killed one left goes.
+    // A later update of other files, elsewhere, removes what the killed run left before it writes.
+    const std::string otherInstall = folder / "other";
+    const std::string otherArchive = folder / "other.dt";
+    ASSERT_TRUE(CreateDirectoryW(Widen(otherInstall).c_str(), nullptr));
+    WriteTestFile(otherArchive, SoundArchive({{"%InstallDir%\\other.bin", "other"}}).Bytes());
+    EXPECT_EQ(ExtractOnce(otherArchive, otherInstall), "");
+    EXPECT_EQ(ReadBytes(otherInstall + "\\other.bin"), "other");
+    EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(StagingRecordsNaming(install), std::vector<std::string>{});
+    for (int k = kFirstInFlight; k <= kCount; ++k) EXPECT_EQ(ReadBytes(install + "\\" + Name(k)), Old(k)) << k;
+
+    // The next run of this update writes every target.
     EXPECT_EQ(ExtractOnce(archive, install), "");
     for (int k = 1; k <= kCount; ++k) EXPECT_TRUE(ReadBytes(install + "\\" + Name(k)) == New(k)) << k;
     EXPECT_EQ(TemporaryFilesBelow(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(StagingFoldersBelow(folder.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/held_file.h"
 #include "support/extract_once.h"
 #include "support/kill_once_begun.h"
+#include "support/private_records.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -26,6 +27,7 @@ TEST(KilledInPlace, TheOldBytesWaitBesideTheTargetUntilALaterRunWritesIt) {
     const std::string install = folder / "install";
     const std::string target = install + "\\held.bin";
     const std::string archive = folder / "archive.dt";
+    const TPrivateRecords records(folder / "records");
     ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
     const std::string old = Pattern(kSize, 1);
     const std::string data = Pattern(kSize, 2);

@@ -9,6 +9,7 @@
 #include "global/wide_win.h"
 #include "support/kill_once_begun.h"
 #include "support/large_archive.h"
+#include "support/private_records.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -23,6 +24,7 @@ TEST(KilledMidEntry, OldFileStaysWholeAndOnlyTheEntrysTemporaryFileIsLeft) {
     const std::string install = folder / "install";
     const std::string target = install + "\\big.bin";
     const std::string archive = folder / "archive.dt";
+    const TPrivateRecords records(folder / "records");
     ASSERT_TRUE(CreateDirectoryW(Widen(install).c_str(), nullptr));
     std::string old(1 << 20, ' ');
     for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 31 % 251);
