@@ -40,10 +40,11 @@ fuzz_log=build/check/fuzz.log
 fuzz_status=0
 scripts/fuzz.sh build/check 60 >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# Their CTest fixtures start and end two Wine sessions of their own (scripts/wine-session.sh);
-# tests that use a desktop take turns on their session's.
+# Their CTest fixtures start and end two Wine sessions of their own (scripts/wine-session.sh); a
+# case that uses a desktop takes a whole session, and may wait for one in a CTest slot: hence the
+# slots beyond the cores.
 windows_status=0
-env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 2))" || windows_status=$?
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 3))" || windows_status=$?
 wait "$fuzz_pid" || fuzz_status=$?
 echo "-- fuzzing:"
 cat "$fuzz_log"

@@ -7,12 +7,14 @@
 # it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
 # runs all its parameters.
 #
-# Every case runs under Wine (scripts/wine-run.sh) in one of two Wine sessions, each a CTest
-# fixture (`wine_session`, `wine_session_2`) whose setup test starts Xvfb and a prefix and writes
-# the session's file (WINE_SESSION_FILE, wine-session-2.env), and whose cleanup test ends them. The
-# cases take the sessions in turn: each session is a desktop and a machine of its own, so two cases
-# that need the desktop run at once, one in each. So `ctest --test-dir build/win [-R case] [-j N]`
-# needs nothing prepared, and starts only the sessions of the cases it runs.
+# On Linux every case runs under Wine (scripts/wine-run.sh) in one of two Wine sessions, each a
+# CTest fixture (`wine_session`, `wine_session_2`) whose setup test starts Xvfb and a prefix and
+# writes the session's file (WINE_SESSION_FILE, wine-session-2.env), and whose cleanup test ends
+# them. Each session is a desktop and a machine of its own: a case that takes turns (on the desktop,
+# on the machine's state) takes a whole session, whichever is free first, so two such cases run at
+# once; the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
+# needs nothing prepared. On Windows the cases run on the machine itself and take turns through
+# CTest's resource locks.
 
 # Cases that use the desktop (foreground windows, keys, clicks, screenshots) take turns on it;
 # a folder ends with "/", anything else names one file below tests/win.
@@ -41,46 +43,45 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
-# The sessions: on Linux two, each with its session file, fixture and lock names (session 1 keeps
-# the plain ones, which README and scripts name); on Windows the machine itself, once.
-if(CMAKE_HOST_UNIX)
-    set(WIN_TEST_SESSIONS 1 2)
-else()
-    set(WIN_TEST_SESSIONS 1)
-endif()
-function(win_session n fileOut fixtureOut suffixOut)
+# The sessions: on Linux two, each with its file and fixture (session 1 keeps the plain names,
+# which README and scripts name).
+function(win_session n fileOut fixtureOut)
     if(n EQUAL 1)
         set(${fileOut} "${WINE_SESSION_FILE}" PARENT_SCOPE)
         set(${fixtureOut} wine_session PARENT_SCOPE)
-        set(${suffixOut} "" PARENT_SCOPE)
     else()
         set(${fileOut} "${CMAKE_BINARY_DIR}/wine-session-${n}.env" PARENT_SCOPE)
         set(${fixtureOut} wine_session_${n} PARENT_SCOPE)
-        set(${suffixOut} "@${n}" PARENT_SCOPE)
     endif()
 endfunction()
 
 if(CMAKE_HOST_UNIX)
+    set(WIN_TEST_SESSIONS 1 2)
+    set(WIN_SESSION_FILES "")
+    set(WIN_SESSION_FIXTURES "")
     foreach(n IN LISTS WIN_TEST_SESSIONS)
-        win_session(${n} file fixture suffix)
+        win_session(${n} file fixture)
+        list(APPEND WIN_SESSION_FILES ${file})
+        list(APPEND WIN_SESSION_FIXTURES ${fixture})
         add_test(NAME ${fixture}_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${file})
         add_test(NAME ${fixture}_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${file})
         set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 180)
         set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 60)
     endforeach()
+    # The command before a case that needs a session to itself.
+    set(WIN_ANY_SESSION bash ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --any-session ${WIN_SESSION_FILES} --)
 endif()
 
-# The session a case runs in: cases that take turns (on a desktop, on a machine's state) and cases
-# that do not each go round the sessions, so that both kinds are shared out evenly.
-set_property(GLOBAL PROPERTY WIN_TEST_TURN_locked 0)
-set_property(GLOBAL PROPERTY WIN_TEST_TURN_free 0)
-function(next_win_session kind out)
-    get_property(turn GLOBAL PROPERTY WIN_TEST_TURN_${kind})
+# The session of a case that does not take turns: the sessions in turn, so that the cases are
+# shared out evenly.
+set_property(GLOBAL PROPERTY WIN_TEST_TURN 0)
+function(next_win_session out)
+    get_property(turn GLOBAL PROPERTY WIN_TEST_TURN)
     list(LENGTH WIN_TEST_SESSIONS count)
     math(EXPR index "${turn} % ${count}")
     list(GET WIN_TEST_SESSIONS ${index} n)
     math(EXPR turn "${turn} + 1")
-    set_property(GLOBAL PROPERTY WIN_TEST_TURN_${kind} ${turn})
+    set_property(GLOBAL PROPERTY WIN_TEST_TURN ${turn})
     set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
@@ -127,32 +128,32 @@ function(add_win_test_cases target folder sources)
                 set(filter "${suite}.${case}")
             endif()
             set(name win.${folder}.${suite}.${case})
-            if(locks)
-                next_win_session(locked n)
-            else()
-                next_win_session(free n)
-            endif()
-            win_session(${n} file fixture suffix)
-            if(n EQUAL 1)
-                # The emulator (wine-run.sh with session 1's file on Linux) comes with the target.
+            if(NOT CMAKE_HOST_UNIX)
+                # On Windows: the machine itself, one desktop, turns taken through CTest's locks.
                 add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+                set(fixtures "")
+                set(session_locks ${locks})
+            elseif(locks)
+                # A case that takes turns takes a whole session, whichever is free first.
+                add_test(NAME ${name} COMMAND ${WIN_ANY_SESSION} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+                set(fixtures ${WIN_SESSION_FIXTURES})
+                set(session_locks "")
             else()
+                next_win_session(n)
+                win_session(${n} file fixture)
                 add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --session ${file}
                                               $<TARGET_FILE:${target}> --gtest_filter=${filter})
-            endif()
-            if(NOT CMAKE_HOST_UNIX)
-                set(fixture "")
+                set(fixtures ${fixture})
+                set(session_locks "")
             endif()
             set_tests_properties(${name} PROPERTIES
-                FIXTURES_REQUIRED "${fixture}"
+                FIXTURES_REQUIRED "${fixtures}"
                 ENVIRONMENT "SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
                 TIMEOUT ${WIN_TEST_TIMEOUT}
                 # A filter that selects nothing (a case renamed in a way this scan misreads) fails.
                 FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran"
                 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [1-9]")
-            if(locks)
-                set(session_locks ${locks})
-                list(TRANSFORM session_locks APPEND "${suffix}")
+            if(session_locks)
                 set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${session_locks}")
             endif()
         endforeach()
@@ -212,14 +213,13 @@ endforeach()
 # What the tests that need Wine's Unix side (sha256sum and openssl) do on Windows, shown under Wine
 # by hiding that side: each skips with its reason, none passes or fails.
 if(CMAKE_HOST_UNIX)
-    add_test(NAME win.unix_side_hidden COMMAND win_tests
+    add_test(NAME win.unix_side_hidden COMMAND ${WIN_ANY_SESSION} $<TARGET_FILE:win_tests>
              "--gtest_filter=SealCheck.ReadsTheWholeArchive*:Sealed.*ASound*:Cases/SealStops.*")
     set_tests_properties(win.unix_side_hidden PROPERTIES
-        FIXTURES_REQUIRED wine_session
+        FIXTURES_REQUIRED "${WIN_SESSION_FIXTURES}"
         ENVIRONMENT "INSTALLER_TESTS_HIDE_UNIX_SIDE=1;SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
         PASS_REGULAR_EXPRESSION "needs the Unix tools sha256sum and openssl"
         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|\\[       OK \\]"
-        RESOURCE_LOCK "desktop;machine_state"
         TIMEOUT ${WIN_TEST_TIMEOUT})
 endif()
 
