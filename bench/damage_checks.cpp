@@ -121,7 +121,7 @@ int main() {
         const bench::Stopwatch watch;
         TArchiveView view = OpenArchiveView(map);
         TRunTargets targets;
-        const std::string message = CheckArchiveWhole(view, context, targets, 0);
+        const std::string message = CheckBeforeFirstWrite(view, context, targets, 0);
         check.push_back(watch.ElapsedMs());
         if (!message.empty()) {
             std::fprintf(stderr, "%s\n", message.c_str());

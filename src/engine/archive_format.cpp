@@ -166,7 +166,7 @@ TBlockCheck CheckBlock(ISeekableByteSource& source, std::int32_t offset, std::op
     return check;
 }
 
-TArchiveCheck CheckArchive(ISeekableByteSource& source) {
+TArchiveCheck ReadTableAndBlocks(ISeekableByteSource& source) {
     TArchiveCheck check;
     check.Table = ReadArchiveTable(source);
     if (check.Table.FormatError) return check;

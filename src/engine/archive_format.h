@@ -78,4 +78,4 @@ struct TArchiveCheck {
 // Reads the table and checks every entry's block, in table order. A table with a format error has
 // no blocks checked; a table cut short has those of the entries it kept (dtpack lists them),
 // although the installer refuses it whole (TArchiveTable::Refused).
-TArchiveCheck CheckArchive(ISeekableByteSource& source);
+TArchiveCheck ReadTableAndBlocks(ISeekableByteSource& source);

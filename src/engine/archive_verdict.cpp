@@ -4,7 +4,7 @@
 #include "global/ui_texts.h"
 #include "global/windows_names.h"
 
-TArchiveVerdict JudgeArchive(const TArchiveCheck& check, const std::string& archivePath,
+TArchiveVerdict JudgeArchiveEntries(const TArchiveCheck& check, const std::string& archivePath,
                              const TExpandFolder& expandFolder, TRunPlace& run) {
     if (check.Table.Refused()) return {texts::ArchiveFormatError(archivePath), std::nullopt, std::nullopt};
     for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {

@@ -37,5 +37,5 @@ struct TRunPlace {
 // never create or that runs through an earlier entry's file, whose file name Windows can never
 // create or is an earlier entry's folder, or whose block the archive does not hold whole, with the
 // message the extraction gives for it. Each entry judged is met in `run`'s targets.
-TArchiveVerdict JudgeArchive(const TArchiveCheck& check, const std::string& archivePath,
+TArchiveVerdict JudgeArchiveEntries(const TArchiveCheck& check, const std::string& archivePath,
                              const TExpandFolder& expandFolder, TRunPlace& run);

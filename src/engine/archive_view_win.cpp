@@ -30,12 +30,12 @@ TArchiveView OpenArchiveView(const std::string& path) {
     return view;
 }
 
-void ReadArchiveCheck(TArchiveView& view) {
+void ReadViewBlocks(TArchiveView& view) {
     // Unbuffered: the check seeks before each 4-byte read, and a buffer would be refilled for
     // every one of them. The table itself is read ahead by its own reader.
     TFileByteSource source(view.Handle.Get(), 0);
     // The table is read from the start whatever read the handle before (the seal check reads at
     // positions, and a positional read moves the file pointer).
     if (!source.Seek(0)) RaiseLastError("SetFilePointerEx");
-    view.Check = CheckArchive(source);
+    view.Check = ReadTableAndBlocks(source);
 }

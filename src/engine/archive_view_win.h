@@ -27,4 +27,4 @@ struct TArchiveView {
 // Opens the archive and reads its size; the table is read by the check.
 TArchiveView OpenArchiveView(const std::string& path);
 // Reads the table and every block's length through the view's handle into view.Check.
-void ReadArchiveCheck(TArchiveView& view);
+void ReadViewBlocks(TArchiveView& view);

@@ -7,12 +7,12 @@
 #include "global/shell_folders_win.h"
 #include "global/ui_texts.h"
 
-std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run, TRunTargets& targets, std::size_t archive) {
+std::string CheckBeforeFirstWrite(TArchiveView& view, const TRunContext& run, TRunTargets& targets, std::size_t archive) {
     try {
-        ReadArchiveCheck(view);
+        ReadViewBlocks(view);
         // Targets are compared as Windows will find them: macros expanded, the path normalised.
         TRunPlace place{targets, archive, [](const std::string& path) { return ResolvedPath(path); }};
-        return JudgeArchive(
+        return JudgeArchiveEntries(
                    view.Check, view.Path,
                    [&run](const std::string& folder) { return ExpandPathMacros(folder, run.InstallDir); }, place)
             .Message;

@@ -12,4 +12,4 @@
 // whole. Paths are expanded with the run's InstallDir, which the caller sets for this archive;
 // expanding creates no folder. `targets` holds what the archives checked before this one leave
 // behind, and takes this archive's entries; `archive` is its place in the run.
-std::string CheckArchiveWhole(TArchiveView& view, const TRunContext& run, TRunTargets& targets, std::size_t archive);
+std::string CheckBeforeFirstWrite(TArchiveView& view, const TRunContext& run, TRunTargets& targets, std::size_t archive);

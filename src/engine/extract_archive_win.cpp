@@ -262,7 +262,7 @@ void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunCon
         return;
     }
     try {
-        ReadArchiveCheck(archive);
+        ReadViewBlocks(archive);
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
         return;

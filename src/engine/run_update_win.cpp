@@ -61,7 +61,7 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         messages.Error = texts::ArchiveReadError(archives.front().Path);
         return false;
     }
-    const TSealVerdict seal = CheckSeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    const TSealVerdict seal = VerifySeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
     messages.Error = seal.Message;
     // The archive a failed seal is about has its check line, as one failed by its own check does.
     if (!messages.Error.empty() && run.Log) run.Log->ArchiveChecked(present[seal.Concerned].Path, messages.Error);
@@ -74,7 +74,7 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         TArchiveView& view = archives[i];
         if (view.State != TArchiveView::TState::Open) continue;
         SetInstallDirFor(run, host, kUpdateArchives[i]);
-        messages.Error = CheckArchiveWhole(view, run, targets, i);
+        messages.Error = CheckBeforeFirstWrite(view, run, targets, i);
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }

@@ -95,7 +95,7 @@ TSealVerdict CheckListed(std::span<const TSealedArchive> present, const std::vec
 
 }  // namespace
 
-TSealVerdict CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
+TSealVerdict VerifySeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
                       const std::optional<TSealKey>& key, const std::function<void()>& processMessages) {
     if (present.empty()) return {};
     try {

@@ -35,5 +35,5 @@ struct TSealVerdict {
 //   present must be listed in it, as above.
 // Each archive is read once, through a bounded buffer; `processMessages` runs at least every 50 ms
 // of the clock (test_hooks::SealCheckClock, else GetTickCount64) while archives are read.
-TSealVerdict CheckSeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
+TSealVerdict VerifySeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
                       const std::optional<TSealKey>& key, const std::function<void()>& processMessages);

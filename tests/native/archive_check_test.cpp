@@ -149,7 +149,7 @@ std::string ThreeEntries(const std::string& blocks, std::optional<std::int32_t> 
 
 }  // namespace
 
-TEST(CheckArchive, NamesTheFirstEntryWhoseBlockTheExtractionCouldNotRead) {
+TEST(ReadTableAndBlocks, NamesTheFirstEntryWhoseBlockTheExtractionCouldNotRead) {
     const std::string good = BlockBytes("a") + BlockBytes("b") + BlockBytes("c");
     struct Case {
         std::string Name;
@@ -172,7 +172,7 @@ TEST(CheckArchive, NamesTheFirstEntryWhoseBlockTheExtractionCouldNotRead) {
     for (const Case& c : cases) {
         for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16}) {
             MemorySource source(c.Bytes, chunk);
-            const TArchiveCheck check = CheckArchive(source);
+            const TArchiveCheck check = ReadTableAndBlocks(source);
             EXPECT_FALSE(check.Table.FormatError) << c.Name;
             EXPECT_EQ(check.Table.Items.size(), 3u) << c.Name;
             EXPECT_EQ(check.BadEntry, c.BadEntry) << c.Name;
@@ -181,18 +181,18 @@ TEST(CheckArchive, NamesTheFirstEntryWhoseBlockTheExtractionCouldNotRead) {
     }
 }
 
-TEST(CheckArchive, ARefusedTableIsTheWholeVerdict) {
+TEST(ReadTableAndBlocks, ARefusedTableIsTheWholeVerdict) {
     MemorySource source(Int32Bytes(1025) + EntryBytes(kA, 100));
-    const TArchiveCheck check = CheckArchive(source);
+    const TArchiveCheck check = ReadTableAndBlocks(source);
     EXPECT_TRUE(check.Table.FormatError);
     EXPECT_FALSE(check.BadEntry);
 }
 
-TEST(CheckArchive, ATableCutShortIsJudgedByTheEntriesItKept) {
+TEST(ReadTableAndBlocks, ATableCutShortIsJudgedByTheEntriesItKept) {
     // Two entries kept, both naming one block inside the table; the third is cut off.
     const std::string table = Int32Bytes(3) + EntryBytes(kA, 4, 2) + EntryBytes(kB, 4, 2) + EntryBytes(kC, 4);
     MemorySource sound(table.substr(0, table.size() - 3));
-    const TArchiveCheck kept = CheckArchive(sound);
+    const TArchiveCheck kept = ReadTableAndBlocks(sound);
     EXPECT_TRUE(kept.Table.Truncated);
     EXPECT_EQ(kept.Table.Items.size(), 2u);
     EXPECT_FALSE(kept.BadEntry);
@@ -201,7 +201,7 @@ TEST(CheckArchive, ATableCutShortIsJudgedByTheEntriesItKept) {
     std::string damaged = table.substr(0, table.size() - 3);
     damaged[7] = '\x7F';
     MemorySource source(damaged);
-    EXPECT_EQ(CheckArchive(source).BadEntry, std::optional<std::size_t>(0));
+    EXPECT_EQ(ReadTableAndBlocks(source).BadEntry, std::optional<std::size_t>(0));
 }
 
 TEST(CheckBlock, AnUnknownSizeLeavesTheExtentToTheCopy) {

@@ -28,7 +28,7 @@ TVerdict InstallerVerdict(const std::string& bytes) {
     TRunTargets targets;
     TRunPlace place{targets, 0, [](const std::string& path) { return dtpack::ModelledPath(path, 0); }};
     const TArchiveVerdict verdict =
-        JudgeArchive(CheckArchive(source), "a.dt", [](const std::string& f) { return f; }, place);
+        JudgeArchiveEntries(ReadTableAndBlocks(source), "a.dt", [](const std::string& f) { return f; }, place);
     return {!verdict.Message.empty(), verdict.Entry};
 }
 

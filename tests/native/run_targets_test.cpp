@@ -42,8 +42,8 @@ std::optional<TStop> JudgeRun(const std::vector<TEntries>& archives, bool onMach
         TRunPlace place{targets, a, [&](const std::string& path) {
                             return onMachine ? ExtendedLengthPath(path, "C:\\current") : dtpack::ModelledPath(path, a);
                         }};
-        const TArchiveVerdict verdict = JudgeArchive(
-            CheckArchive(source), "a.dt",
+        const TArchiveVerdict verdict = JudgeArchiveEntries(
+            ReadTableAndBlocks(source), "a.dt",
             [&](const std::string& folder) { return onMachine ? ExpandOnMachine(folder, a) : folder; }, place);
         if (!verdict.Message.empty()) return TStop{a, verdict.Entry.value(), verdict.Message, verdict.Collision};
     }
@@ -161,7 +161,7 @@ TEST(RunTargets, AnEntryIsJudgedPathFirst) {
     TRunTargets targets;
     TRunPlace place{targets, 0, [](const std::string& path) { return dtpack::ModelledPath(path, 0); }};
     const TArchiveVerdict verdict =
-        JudgeArchive(CheckArchive(source), "a.dt", [](const std::string& folder) { return folder; }, place);
+        JudgeArchiveEntries(ReadTableAndBlocks(source), "a.dt", [](const std::string& folder) { return folder; }, place);
     EXPECT_EQ(verdict.Message, "Ошибка создания директории: \"%InstallDir%\\x\".");
 }
 

@@ -55,7 +55,7 @@ TInspection InspectOne(const fs::path& archive, TArchiveCheck& check) {
     if (error || !in) throw PackError("cannot read " + Quoted(archive));
 
     StreamByteSource source(in);
-    check = CheckArchive(source);
+    check = ReadTableAndBlocks(source);
     result.Table = check.Table;
     const TArchiveTable& table = result.Table;
     auto& problems = result.Problems;
@@ -147,7 +147,7 @@ std::vector<TInspection> InspectRun(const std::vector<fs::path>& archives) {
             continue;
         }
         TRunPlace place{targets, a, [a](const std::string& path) { return ModelledPath(path, a); }};
-        run[a].Verdict = JudgeArchive(checks[a], Utf8FromPath(archives[a]),
+        run[a].Verdict = JudgeArchiveEntries(checks[a], Utf8FromPath(archives[a]),
                                       [](const std::string& folder) { return folder; }, place);
     }
     return run;

@@ -31,7 +31,7 @@ protected:
         return {name, path, handles_.back().Get(), FileSize(path)};
     }
     std::string Check(std::span<const TSealedArchive> present) {
-        return CheckSeal(folder_.Path(), present, std::nullopt, [this] { ++processed_; }).Message;
+        return VerifySeal(folder_.Path(), present, std::nullopt, [this] { ++processed_; }).Message;
     }
 
     TempFolder folder_;
