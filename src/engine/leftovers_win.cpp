@@ -4,24 +4,14 @@
 
 #include <algorithm>
 
+#include "engine/plain_files_win.h"
 #include "engine/temp_names.h"
-#include "global/handles_win.h"
 #include "global/long_path_win.h"
-#include "global/wide_win.h"
 
 void TLeftovers::ScanOnce(const std::string& folder) {
     const auto [place, added] = found_.try_emplace(folder);
     if (!added) return;
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(WidePath(folder + "\\~*.tmp").c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FindHandle owner(search);
-    do {
-        // A folder or a link under such a name is not a file of ours.
-        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        place->second.push_back(Narrow(data.cFileName));
-    } while (FindNextFileW(search, &data));
+    ForEachPlainFile(folder, "~*.tmp", [&](const std::string& file) { place->second.push_back(file); });
 }
 
 void TLeftovers::RemoveFor(const std::string& folder, const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "engine/plain_files_win.h"
 #include "engine/temp_file_win.h"
 #include "engine/temp_names.h"
 #include "engine/test_hooks_win.h"
@@ -14,25 +15,6 @@
 #include "global/wide_win.h"
 
 namespace {
-
-bool IsPlainFile(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-// Calls `each` with the name of every plain file (not a folder, not a link) in `folder` that
-// matches `pattern`.
-template <class Each>
-void ForEachPlainFile(const std::string& folder, const std::string& pattern, const Each& each) {
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(WidePath(folder + "\\" + pattern).c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FindHandle owner(search);
-    do {
-        if (IsPlainFile(data.dwFileAttributes)) each(Narrow(data.cFileName));
-    } while (FindNextFileW(search, &data));
-}
 
 // Removes a staging folder and the temporary files in it. A record may have been written by
 // anyone: only a folder under a staging folder's name, not a link, is touched, and in it only
