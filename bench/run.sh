@@ -100,6 +100,9 @@ for w in $workloads; do
     "$dtpack" list "$work/$w.dt" >"$work/$w.entries"
     byte_ranges "$w" 'C:\bench\out' >"$work/$w.list"
     byte_ranges "$w" "$install_win\\VelmoraMap" >"$work/$w.setup-list"
+    # The seal of a sealed run: the archive's SHA-256 under the name setup.exe finds it by (a build
+    # without a key checks a SHA256SUMS when there is one, and needs no signature).
+    printf '%s  UpdatesMap.dt\n' "$(sha256sum <"$work/$w.dt" | cut -d' ' -f1)" >"$work/$w.SHA256SUMS"
     rm -rf "${work:?}/$w"
 done
 if [ ${#compare[@]} -gt 0 ]; then
@@ -195,38 +198,54 @@ e2e_prepare() {
     sync
 }
 # setup.exe (or the build $2) beside the workload's archive, driven with keys; prints run_ms,
-# peak_ws_mib, outcome.
+# peak_ws_mib, outcome. With e2e_sealed=1 the archive's SHA256SUMS lies beside it.
+e2e_sealed=0
 run_setup() {
     e2e_prepare
     [ -n "${2:-}" ] && cp "$2" "$app/setup.exe"
     ln -f "$work/$1.dt" "$app/UpdatesMap.dt"
+    if [ "$e2e_sealed" = 1 ]; then cp "$work/$1.SHA256SUMS" "$app/SHA256SUMS"; else rm -f "$app/SHA256SUMS"; fi
     (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
     local setup=$! status=0
     wrun "$bin/wizard_keys.exe" run "$install_win" 600000 || status=$?
     wait "$setup"
     [ "$status" = 0 ] && [ "$(cat "$work/setup.status")" = 0 ] || { echo "setup.exe run failed ($1)" >&2; exit 1; }
 }
+run_setup_sealed() { local e2e_sealed=1; run_setup "$@"; }
 run_copy() { e2e_prepare; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.setup-list")"; }
+# BCryptHashData alone on the archive's bytes: the floor of what a seal adds; prints hash_ms.
+run_hash() { wrun "$bin/hash_floor.exe" "$(winpath "$work/$1.dt")"; }
 
-# --compare: (N) then (R), each build and the copy once unmeasured (outputs checked), then in each
-# round the copy and every build, the copy first in odd rounds and last in even ones.
+# --compare: (N) then (R), each build (plain, then sealed) and the copy once unmeasured (outputs
+# checked), then in each round the copy and every build plain and sealed, the copy first in odd
+# rounds and last in even ones, and the hash floor.
 compare_builds() {
-    local label=$1 i v base m
-    for v in "${compare[@]}"; do run_setup b "${v#*=}" >/dev/null; verify b "$installed" "${v%%=*}"; done
+    local label=$1 i v base m name
+    for v in "${compare[@]}"; do
+        run_setup b "${v#*=}" >/dev/null; verify b "$installed" "${v%%=*}"
+        run_setup_sealed b "${v#*=}" >/dev/null; verify b "$installed" "${v%%=*} (sealed)"
+    done
     run_copy b >/dev/null; verify b "$installed" baseline_copy
-    : >"$work/copy.times"
-    for v in "${compare[@]}"; do : >"$work/${v%%=*}.times"; done
+    : >"$work/copy.times"; : >"$work/hash.times"
+    for v in "${compare[@]}"; do : >"$work/${v%%=*}.times"; : >"$work/${v%%=*}+sealed.times"; done
     for i in $(seq 1 "$runs"); do
         if [ $((i % 2)) = 1 ]; then run_copy b | values elapsed_ms >>"$work/copy.times"; fi
-        for v in "${compare[@]}"; do run_setup b "${v#*=}" | values run_ms >>"$work/${v%%=*}.times"; done
+        for v in "${compare[@]}"; do
+            run_setup b "${v#*=}" | values run_ms >>"$work/${v%%=*}.times"
+            run_setup_sealed b "${v#*=}" | values run_ms >>"$work/${v%%=*}+sealed.times"
+        done
         if [ $((i % 2)) = 0 ]; then run_copy b | values elapsed_ms >>"$work/copy.times"; fi
+        run_hash b | values hash_ms >>"$work/hash.times"
     done
     base=$(median <"$work/copy.times")
     say "($label) baseline_copy median $base ms, runs ms: $(tr '\n' ' ' <"$work/copy.times")"
     for v in "${compare[@]}"; do
-        m=$(median <"$work/${v%%=*}.times")
-        say "    ${v%%=*}: median $m ms, ratio $(awk -v m="$m" -v b="$base" 'BEGIN {printf "%.2f", m / b}'), runs ms: $(tr '\n' ' ' <"$work/${v%%=*}.times")"
+        for name in "${v%%=*}" "${v%%=*}+sealed"; do
+            m=$(median <"$work/$name.times")
+            say "    $name: median $m ms, ratio $(awk -v m="$m" -v b="$base" 'BEGIN {printf "%.2f", m / b}'), runs ms: $(tr '\n' ' ' <"$work/$name.times")"
+        done
     done
+    say "    BCryptHashData alone on the archive's bytes: median $(median <"$work/hash.times") ms, runs ms: $(tr '\n' ' ' <"$work/hash.times")"
 }
 if [ ${#compare[@]} -gt 0 ]; then
     export BENCH_WARM_MIB=$(( $(workload_mib b) * 5 / 2 ))
@@ -239,16 +258,48 @@ if [ ${#compare[@]} -gt 0 ]; then
     exit 0
 fi
 
-echo "measuring end to end (A)..."; measure A run_setup run_copy a "$installed"
-echo "measuring end to end (N)..."; measure N run_setup run_copy b "$installed"
+# End to end: in each round the copy, setup.exe, and setup.exe with the archive sealed, the copy
+# first in odd rounds and last in even ones; then the hash floor of the archive.
+measure_e2e() {
+    local name=$1 w=$2 i
+    export BENCH_WARM_MIB=$(( $(workload_mib "$w") * 5 / 2 ))
+    : >"$work/$name.program"; : >"$work/$name.sealed"; : >"$work/$name.baseline"; : >"$work/$name.hash"
+    run_setup "$w" >/dev/null; verify "$w" "$installed" setup.exe
+    run_setup_sealed "$w" >/dev/null; verify "$w" "$installed" "setup.exe (sealed)"
+    run_copy "$w" >/dev/null; verify "$w" "$installed" baseline_copy
+    for i in $(seq 1 "$runs"); do
+        if [ $((i % 2)) = 1 ]; then run_copy "$w" >>"$work/$name.baseline"; fi
+        run_setup "$w" >>"$work/$name.program"
+        run_setup_sealed "$w" >>"$work/$name.sealed"
+        if [ $((i % 2)) = 0 ]; then run_copy "$w" >>"$work/$name.baseline"; fi
+        run_hash "$w" >>"$work/$name.hash"
+    done
+}
+# The sealed runs of a workload beside its plain ones: the ratio to the same copy, what the seal
+# added to the median, and BCryptHashData alone on the same bytes.
+report_sealed() {
+    local name=$1 s p b h
+    s=$(values run_ms <"$work/$name.sealed" | median)
+    p=$(values run_ms <"$work/$name.program" | median)
+    b=$(values elapsed_ms <"$work/$name.baseline" | median)
+    h=$(values hash_ms <"$work/$name.hash" | median)
+    say "    sealed (SHA256SUMS beside the archive): setup.exe median $s ms, ratio $(awk -v s="$s" -v b="$b" 'BEGIN {printf "%.2f", s / b}'), $(awk -v s="$s" -v p="$p" 'BEGIN {printf "%+.1f", s - p}') ms over the plain median; BCryptHashData alone on the archive's bytes: median $h ms"
+    say "    sealed runs ms: $(field_all run_ms <"$work/$name.sealed")"
+    say "    BCryptHashData runs ms: $(field_all hash_ms <"$work/$name.hash")"
+}
+echo "measuring end to end (A)..."; measure_e2e A a
+echo "measuring end to end (N)..."; measure_e2e N b
 e2e_mode=replace
-echo "measuring end to end (R)..."; measure R run_setup run_copy b "$installed"
+echo "measuring end to end (R)..."; measure_e2e R b
 e2e_mode=new; e2e_prepare
 unset BENCH_WARM_MIB
-say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish label; baseline_copy writing the same files into the same folder):"
+say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish page; baseline_copy writing the same files into the same folder):"
 report_time A "4 x $a_mib MiB, new targets" 0.9 run_ms setup.exe
-report_time N "$b_files x $b_kib KiB, new targets" 1.3 run_ms setup.exe
-report_time R "$b_files x $b_kib KiB, replacing existing files" 1.5 run_ms setup.exe
+report_sealed A
+report_time N "$b_files x $b_kib KiB, new targets" 0.9 run_ms setup.exe
+report_sealed N
+report_time R "$b_files x $b_kib KiB, replacing existing files" 1.2 run_ms setup.exe
+report_sealed R
 rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt"
 
 # What one entry costs apart from its bytes, for explaining (b), (N) and (R).

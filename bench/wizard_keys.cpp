@@ -138,20 +138,24 @@ double PeakWorkingSetMiB(HWND window) {
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// The clock runs from the Enter on "Начать" to the finish label. The labels are found before the
-// run (on their hidden page) and then only their visibility is polled: that asks the Wine server,
-// not the wizard's thread, so the measurement does not slow the run it measures.
+// The clock runs from the Enter on "Начать" to the finish page. The labels are found before the
+// run (on their hidden page), and then only the style of their page is polled: that asks the Wine
+// server, not the wizard's thread, and one request per poll (IsWindowVisible on both labels took
+// three, a sixth of the server's requests during a run of small files) keeps the measurement from
+// slowing the run it measures.
 int TimedRun(const std::string& folder, DWORD timeoutMs) {
     const HWND top = OpenSettings(folder);
     if (!top) return 1;
     const HWND ok = ControlShowing(top, texts::kFinishedOk, false);
     const HWND bad = ControlShowing(top, texts::kFinishedBad, false);
     if (!ok || !bad) return Fail("no finish labels");
+    const HWND finishPage = GetParent(ok);
     bench::WarmMemory();
     BringToFront(top);
     const bench::Stopwatch clock;
     SendEnter();
-    const bool finished = WaitFor([&] { return IsWindowVisible(ok) || IsWindowVisible(bad); }, timeoutMs, 2);
+    const bool finished =
+        WaitFor([&] { return (GetWindowLongW(finishPage, GWL_STYLE) & WS_VISIBLE) != 0; }, timeoutMs, 2);
     const double elapsed = clock.ElapsedMs();
     if (!finished) return Fail("no finish page");
     const bool succeeded = IsWindowVisible(ok) != FALSE;

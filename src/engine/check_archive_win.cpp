@@ -1,6 +1,8 @@
 #include "engine/check_archive_win.h"
 
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 #include "engine/archive_verdict.h"
 #include "global/long_path_win.h"
@@ -12,10 +14,15 @@ std::string CheckBeforeFirstWrite(TArchiveView& view, const TRunContext& run, TR
         ReadViewBlocks(view);
         // Targets are compared as Windows will find them: macros expanded, the path normalised.
         TRunPlace place{targets, archive, [](const std::string& path) { return ResolvedPath(path); }};
-        return JudgeArchiveEntries(
-                   view.Check, view.Path,
-                   [&run](const std::string& folder) { return ExpandPathMacros(folder, run.InstallDir); }, place)
-            .Message;
+        // Each folder the table names is expanded once: the whole check takes a moment, and the
+        // extraction expands every entry's folder again at its turn.
+        std::unordered_map<std::string, std::string> expanded;
+        const auto expand = [&](const std::string& folder) -> const std::string& {
+            auto found = expanded.find(folder);
+            if (found == expanded.end()) found = expanded.emplace(folder, ExpandPathMacros(folder, run.InstallDir)).first;
+            return found->second;
+        };
+        return JudgeArchiveEntries(view.Check, view.Path, expand, place).Message;
     } catch (const std::exception& error) {
         // As the extraction stores an exception raised while it handles an entry.
         return error.what();

@@ -1,6 +1,9 @@
 #include "engine/entry_workers_win.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,6 +11,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
+#include "global/win_error_win.h"
 
 namespace {
 
@@ -40,8 +44,16 @@ void TEntryWorkers::Post(TEntryCopy entry, std::size_t index, bool commitAhead) 
         // Taken here, where a failure is the entry's, and all at once, so that what a run holds
         // does not depend on which worker took which entry.
         buffers_.assign(count_, std::vector<char>(bufferSize_));
+        // Each worker reads through a handle of its own (a file pointer of its own), opened on
+        // the file the archive's handle holds, not by its name.
+        readers_.clear();
+        for (unsigned i = 0; i < count_; ++i) {
+            UniqueHandle reader(ReOpenFile(archive_, GENERIC_READ, FILE_SHARE_READ, 0));
+            if (!reader) RaiseLastError("ReOpenFile");
+            readers_.push_back(std::move(reader));
+        }
         threads_.reserve(count_);
-        for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this, i] { Work(buffers_[i]); });
+        for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this, i] { Work(readers_[i].Get(), buffers_[i]); });
     }
     const std::string target = TargetOf(entry);
     auto job = std::make_shared<TJob>(std::move(entry), index);
@@ -106,7 +118,7 @@ void TEntryWorkers::DropAll() {
     DropAllLocked(lock);
 }
 
-void TEntryWorkers::DropAllLocked(std::unique_lock<std::mutex>& lock) {
+void TEntryWorkers::DropAllLocked(std::unique_lock<TSlimLock>& lock) {
     for (const auto& job : inFlight_) job->Watch.Cancelled.store(true, std::memory_order_relaxed);
     TJobs waiting = std::move(waiting_);
     waiting_.clear();
@@ -120,10 +132,10 @@ void TEntryWorkers::DropAllLocked(std::unique_lock<std::mutex>& lock) {
     posted.clear();
     inFlight_.clear();
     lock.lock();
-    WaitLocked(lock, [this] { return busy_ == 0; });
+    WaitLocked(lock, [this] { return busy_ == 0 && renamedOpen_ == 0; });
 }
 
-void TEntryWorkers::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+void TEntryWorkers::WaitLocked(std::unique_lock<TSlimLock>& lock, const std::function<bool()>& done) {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::milliseconds(kProcessMessagesIntervalMs);
     auto last = Clock::now();
@@ -142,7 +154,7 @@ void TEntryWorkers::WaitLocked(std::unique_lock<std::mutex>& lock, const std::fu
     }
 }
 
-std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::NextJobLocked(bool& commit) {
+std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::NextJobLocked(bool& commit, bool writes) {
     // A written file whose turn came goes before a job still to be written.
     if (const std::optional<std::size_t> index = turns_.TakeNext()) {
         const auto job = posted_.find(*index);
@@ -154,7 +166,7 @@ std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::NextJobLocked(bool& commit) 
         }
         turns_.Refused(*index);
     }
-    if (waiting_.empty()) return nullptr;
+    if (!writes || waiting_.empty()) return nullptr;
     commit = false;
     std::shared_ptr<TJob> taken = std::move(waiting_.front());
     waiting_.pop_front();
@@ -184,15 +196,59 @@ void TEntryWorkers::Commit(TJob& job) {
     job.Committed = job.Copy.File->RenameOver(WidePath(target));
 }
 
-void TEntryWorkers::Work(std::span<char> buffer) noexcept {
+void TEntryWorkers::LetGoLocked(std::unique_lock<TSlimLock>& lock, std::shared_ptr<TJob> job, bool waitsForItsTurn) {
+    if (!waitsForItsTurn) {
+        if (const auto posted = posted_.find(job->Index); posted != posted_.end() && posted->second == job)
+            posted_.erase(posted);
+        job->Done = true;
+        changed_.notify_all();
+    }
+    // A job dropped meanwhile ends here, and its temporary file with it, before the drop's wait
+    // is over.
+    lock.unlock();
+    job.reset();
+    lock.lock();
+    --busy_;
+    changed_.notify_all();
+}
+
+void TEntryWorkers::Work(HANDLE reader, std::span<char> buffer) noexcept {
     // Unbuffered: an entry's data is read straight into the copy buffer.
-    TFileByteSource source(archive_, 0);
+    TFileByteSource source(reader, 0);
+    // Files this worker has renamed over their targets and not yet closed, oldest first. Their
+    // entries are done; the next commit, once it may go, goes before their closes: a close waits
+    // on the file system's filters (a virus scanner reads the new file then), and every commit
+    // behind it would wait too. The same target's next commit waits for the close. The room is
+    // taken here: the worker allocates nothing for it.
+    struct TRenamed {
+        std::size_t Index = 0;
+        std::optional<TTempFile> File;
+    };
+    std::array<TRenamed, kMaxEntriesInFlight> renamed;
+    std::size_t renamedCount = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         std::shared_ptr<TJob> job;
         bool commit = false;
-        work_.wait(lock, [&] { return ending_ || (job = NextJobLocked(commit)); });
+        // A commit whose turn came, else a close, else a file to write.
+        work_.wait(lock, [&] {
+            return ending_ || (renamedCount < renamed.size() && (job = NextJobLocked(commit, renamedCount == 0))) ||
+                   renamedCount > 0;
+        });
         if (ending_) return;
+        if (!job) {
+            TRenamed closing = std::move(renamed.front());
+            std::move(renamed.begin() + 1, renamed.begin() + renamedCount, renamed.begin());
+            --renamedCount;
+            lock.unlock();
+            closing.File.reset();
+            lock.lock();
+            turns_.Closed(closing.Index);
+            --renamedOpen_;
+            work_.notify_all();
+            changed_.notify_all();
+            continue;
+        }
         ++busy_;
         lock.unlock();
         // Whatever is raised while a job is in hand, an allocation failure included, is the
@@ -223,27 +279,10 @@ void TEntryWorkers::Work(std::span<char> buffer) noexcept {
         }
         work_.notify_all();
         if (job->Committed) {
-            // The next entry's commit does not wait for this file's close, which on Windows waits
-            // on the file system's filters (a virus scanner reads the new file then); the same
-            // target's next commit does.
-            lock.unlock();
+            renamed[renamedCount++] = {job->Index, std::move(job->Copy.File)};
             job->Copy.File.reset();
-            lock.lock();
-            turns_.Closed(job->Index);
-            work_.notify_all();
+            ++renamedOpen_;
         }
-        if (!waitsForItsTurn) {
-            if (const auto posted = posted_.find(job->Index); posted != posted_.end() && posted->second == job)
-                posted_.erase(posted);
-            job->Done = true;
-            changed_.notify_all();
-        }
-        // A job dropped meanwhile ends here, and its temporary file with it, before the drop's wait
-        // is over.
-        lock.unlock();
-        job.reset();
-        lock.lock();
-        --busy_;
-        changed_.notify_all();
+        LetGoLocked(lock, std::move(job), waitsForItsTurn);
     }
 }

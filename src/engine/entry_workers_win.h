@@ -1,7 +1,7 @@
 // The worker threads that write entries' temporary files ahead of their turn and commit them,
 // while the window's thread goes on with the entries before them. A worker takes the jobs in the
 // order they were posted; it creates the temporary file beside the target and copies the entry's
-// data into it through its own reader of the archive's handle and its own buffer, and then
+// data into it through its own handle to the archive and its own buffer, and then
 // replaces the target with it when TCommitTurns (engine/commit_turns.h) says its turn has come. A
 // written file whose turn has not come waits while its worker goes on with the next job. A worker
 // touches nothing the user sees and decides nothing about an entry: a job that fails, or a commit
@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -25,6 +24,8 @@
 #include "engine/commit_turns.h"
 #include "engine/copy_stream.h"
 #include "engine/entry_copy_win.h"
+#include "global/handles_win.h"
+#include "global/slim_lock_win.h"
 
 // Two: on Windows, creating and closing a file waits on the file system's filters (a virus scanner
 // above all) while other writers go on; under Wine a second thread hides the file server's round
@@ -73,7 +74,8 @@ public:
     // thread whenever pacing.IntervalMs have passed on pacing.Clock, with the bytes written so far.
     TDone TakeOldest(const TCopyPacing& pacing);
     // Drops every job in flight and returns once no worker holds one: their temporary files are
-    // gone by then, and nothing more is committed. The next job posted is the next to commit.
+    // gone by then, the files renamed over their targets are closed, and nothing more is
+    // committed. The next job posted is the next to commit.
     void DropAll();
 
 private:
@@ -90,20 +92,23 @@ private:
     };
     using TJobs = std::deque<std::shared_ptr<TJob>>;
 
-    void Work(std::span<char> buffer) noexcept;
-    // Under the lock: a written job whose turn to be committed has come, else the next job to
-    // write, else none.
-    std::shared_ptr<TJob> NextJobLocked(bool& commit);
+    void Work(HANDLE reader, std::span<char> buffer) noexcept;
+    // Under the lock: a written job whose turn to be committed has come, else (when `writes`) the
+    // next job to write, else none.
+    std::shared_ptr<TJob> NextJobLocked(bool& commit, bool writes);
     // Outside the lock; whatever they raise is the job's.
     void Write(TJob& job, ISeekableByteSource& source, std::span<char> buffer);
     void Commit(TJob& job);
     // Under the lock, after the job's write: true when it waits written for its turn.
     bool FileWrittenLocked(TJob& job);
     // Drops everything; returns with the lock held once no worker holds a job.
-    void DropAllLocked(std::unique_lock<std::mutex>& lock);
+    // Under the lock, once the worker is done with the job (its file renamed, or written to wait
+    // for its turn, or it failed): the job is done unless it waits, and the worker lets it go.
+    void LetGoLocked(std::unique_lock<TSlimLock>& lock, std::shared_ptr<TJob> job, bool waitsForItsTurn);
+    void DropAllLocked(std::unique_lock<TSlimLock>& lock);
     // Waits on `changed_` until `done`, running whileWaiting_ unlocked at least every
     // kProcessMessagesIntervalMs.
-    void WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
+    void WaitLocked(std::unique_lock<TSlimLock>& lock, const std::function<bool()>& done);
 
     HANDLE archive_;
     unsigned count_;
@@ -111,18 +116,20 @@ private:
     bool noteExisting_;
     std::function<void()> whileWaiting_;
     std::vector<std::vector<char>> buffers_;  // one for each worker
+    std::vector<UniqueHandle> readers_;       // the archive, reopened for each worker
     // The window thread's list, in table order. A job shared with a worker lives until both let
     // it go, so one dropped while a worker writes it goes with its file when the worker is done.
     TJobs inFlight_;
 
-    std::mutex mutex_;
+    TSlimLock mutex_;
     // A job waits to be written, a written one's turn to be committed came, or the threads are to end.
-    std::condition_variable work_;
-    std::condition_variable changed_;  // a job is done, or a worker let one go
+    TSlimCondition work_;
+    TSlimCondition changed_;  // a job is done, or a worker let one go
     TJobs waiting_;
     std::map<std::size_t, std::shared_ptr<TJob>> posted_;  // by index, until done or dropped
     TCommitTurns turns_;
-    unsigned busy_ = 0;  // workers holding a job, its file included
+    unsigned busy_ = 0;         // workers holding a job, its file included
+    unsigned renamedOpen_ = 0;  // files renamed over their targets that a worker has not closed yet
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -20,14 +20,17 @@ UniqueHandle OpenArchiveFile(const std::string& path) {
 TFileByteSource::TFileByteSource(HANDLE file, std::size_t bufferSize) : file_(file), buffer_(bufferSize) {}
 
 std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
+    // The file pointer is set anew for every read: another source may have read the handle
+    // since. A read that carries its own position (an OVERLAPPED) would spare the call, but Wine
+    // then asks its server to post a completion that nobody waits for, for every read.
+    LARGE_INTEGER at;
+    at.QuadPart = position_;
+    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return 0;
     std::size_t delivered = 0;
     while (delivered < size) {
         DWORD got = 0;
         const auto ask = static_cast<DWORD>(std::min(size - delivered, kMaxTransfer));
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(position_));
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position_) >> 32);
-        if (!ReadFile(file_, buffer + delivered, ask, &got, &at) || got == 0) break;
+        if (!ReadFile(file_, buffer + delivered, ask, &got, nullptr) || got == 0) break;
         delivered += got;
         position_ += got;
     }

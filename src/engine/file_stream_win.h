@@ -21,8 +21,9 @@ UniqueHandle OpenArchiveFile(const std::string& path);
 // Small reads that follow one another (the entry table's fields) are served from a buffer; large
 // ones, and the first one after a seek (a data length read before its block is copied), go
 // straight to the file. A buffer size of 0 sends every read to the file. A failed ReadFile counts
-// as the end of the file. Reads are positional (the source keeps its own position, never the
-// handle's file pointer), so several sources may read one handle.
+// as the end of the file. The source keeps its own position and sets the handle's file pointer
+// to it before each read from the file, so sources may take turns on one handle; two threads
+// never read one handle at once (each worker of the extraction reopens the archive).
 class TFileByteSource final : public ISeekableByteSource {
 public:
     explicit TFileByteSource(HANDLE file, std::size_t bufferSize = 64 * 1024);

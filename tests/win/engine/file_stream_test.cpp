@@ -1,5 +1,6 @@
 // Reading an archive file through TFileByteSource: small reads after a seek go straight to the
-// file and later ones through the buffer; whichever way, every read delivers the file's bytes.
+// file and later ones through the buffer; whichever way, and whichever source read the handle
+// before, every read delivers the file's bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,29 @@ TEST(FileByteSource, DeliversTheFileBytesWhateverTheOrderOfSeeksAndReads) {
         EXPECT_EQ(std::string(got.data(), step.delivered), content.substr(step.from, step.delivered));
     }
     EXPECT_FALSE(source.Seek(-1));
+}
+
+TEST(FileByteSource, SourcesTakingTurnsOnOneHandleEachReadTheirOwnPlace) {
+    TempFolder folder;
+    std::string content(4096, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 5);
+    WriteTestFile(folder / "data.bin", content);
+    UniqueHandle file(CreateFileW(Widen(folder / "data.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    // The check's reader and the extraction's take turns on the archive's handle: each one's
+    // reads follow its own seeks, whatever the other read in between.
+    TFileByteSource table(file.Get(), 0);
+    TFileByteSource data(file.Get(), 0);
+    ASSERT_TRUE(table.Seek(100));
+    ASSERT_TRUE(data.Seek(3000));
+    for (std::size_t step = 0; step < 4; ++step) {
+        std::vector<char> got(10, '?');
+        ASSERT_EQ(table.Read(got.data(), got.size()), got.size());
+        EXPECT_EQ(std::string(got.data(), got.size()), content.substr(100 + step * 10, 10));
+        ASSERT_EQ(data.Read(got.data(), got.size()), got.size());
+        EXPECT_EQ(std::string(got.data(), got.size()), content.substr(3000 + step * 10, 10));
+    }
 }
 
 }  // namespace
