@@ -300,7 +300,8 @@ report_time N "$b_files x $b_kib KiB, new targets" 0.9 run_ms setup.exe
 report_sealed N
 report_time R "$b_files x $b_kib KiB, replacing existing files" 1.2 run_ms setup.exe
 report_sealed R
-rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt"
+# The runs that follow (start-up, responsiveness) find the 1 GiB archive alone, with no seal beside it.
+rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt" "$app/SHA256SUMS"
 
 # What one entry costs apart from its bytes, for explaining (b), (N) and (R).
 wrun "$bin/entry_costs.exe" 'C:\bench\costs' "$b_files" >"$work/costs.txt"

@@ -13,13 +13,25 @@
 
 namespace {
 
+// A file of `size` bytes, no two neighbours alike, written in `folder` and open for reading.
+struct TDataFile {
+    std::string Content;
+    UniqueHandle Handle;
+};
+TDataFile OpenDataFile(const TempFolder& folder, std::size_t size) {
+    TDataFile data{std::string(size, '\0'), {}};
+    for (std::size_t i = 0; i < size; ++i) data.Content[i] = static_cast<char>(i * 7 + 1);
+    WriteTestFile(folder / "data.bin", data.Content);
+    data.Handle.Reset(CreateFileW(Widen(folder / "data.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return data;
+}
+
 TEST(FileByteSource, DeliversTheFileBytesWhateverTheOrderOfSeeksAndReads) {
     TempFolder folder;
-    std::string content(300, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
-    WriteTestFile(folder / "data.bin", content);
-    UniqueHandle file(CreateFileW(Widen(folder / "data.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TDataFile data = OpenDataFile(folder, 300);
+    const std::string& content = data.Content;
+    const UniqueHandle& file = data.Handle;
     ASSERT_TRUE(file);
     TFileByteSource source(file.Get(), 16);  // a small buffer, so that reads cross its end
 
@@ -52,16 +64,13 @@ TEST(FileByteSource, DeliversTheFileBytesWhateverTheOrderOfSeeksAndReads) {
 
 TEST(FileByteSource, SourcesTakingTurnsOnOneHandleEachReadTheirOwnPlace) {
     TempFolder folder;
-    std::string content(4096, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 5);
-    WriteTestFile(folder / "data.bin", content);
-    UniqueHandle file(CreateFileW(Widen(folder / "data.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file);
+    const TDataFile file = OpenDataFile(folder, 4096);
+    const std::string& content = file.Content;
+    ASSERT_TRUE(file.Handle);
     // The check's reader and the extraction's take turns on the archive's handle: each one's
     // reads follow its own seeks, whatever the other read in between.
-    TFileByteSource table(file.Get(), 0);
-    TFileByteSource data(file.Get(), 0);
+    TFileByteSource table(file.Handle.Get(), 0);
+    TFileByteSource data(file.Handle.Get(), 0);
     ASSERT_TRUE(table.Seek(100));
     ASSERT_TRUE(data.Seek(3000));
     for (std::size_t step = 0; step < 4; ++step) {
