@@ -5,13 +5,16 @@
 #     plain copy of the same byte ranges (baseline_copy), alternating, medians and their ratio;
 # (c) one 1 GiB entry: the peak working set of the extraction;
 # end to end through the real setup.exe, driven with keys, from the Enter on "Начать" to the finish
-# label, alternating with baseline_copy writing the same files into the same folder of the same
-# prefix: (A) 4 x 256 MiB, (N) 1024 x 64 KiB new targets, (R) 1024 x 64 KiB replacing existing files;
+# page, alternating with baseline_copy writing the same files into the same folder of the same
+# prefix: (A) 4 x 256 MiB, (N) 1024 x 64 KiB new targets, (R) 1024 x 64 KiB replacing existing files,
+# each also sealed (its SHA256SUMS beside the archive) in the same rounds, with BCryptHashData alone
+# on the archive's bytes (hash_floor) as the floor of what the seal adds;
 # the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
 # setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
 # --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
 # --compare NAME=SETUP.EXE ...: only (N) and (R), for each of the given builds of setup.exe in turn
-#     (another commit's, say) against the same plain copy, in the same rounds: before and after.
+#     (another commit's, say), plain and sealed, against the same plain copy, in the same rounds:
+#     before and after.
 # Results are printed and written to build/bench/results.txt; the workloads are removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
