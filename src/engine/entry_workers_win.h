@@ -1,11 +1,12 @@
 // The worker threads that write entries' temporary files ahead of their turn and commit them,
 // while the window's thread goes on with the entries before them. A worker takes the jobs in the
-// order they were posted; it creates the temporary file beside the target and copies the entry's
-// data into it through its own handle to the archive and its own buffer, and then
-// replaces the target with it when TCommitTurns (engine/commit_turns.h) says its turn has come. A
-// written file whose turn has not come waits while its worker goes on with the next job. A worker
-// touches nothing the user sees and decides nothing about an entry: a job that fails, or a commit
-// that is refused, is handed back to the window's thread as it stands.
+// order they were posted; it creates the temporary file in the run's staging folder of the
+// target's folder (engine/staging_win.h), copies the entry's data into it through its own handle
+// to the archive and its own buffer, and then replaces the target with it when TCommitTurns
+// (engine/commit_turns.h) says its turn has come. A written file whose turn has not come waits
+// while its worker goes on with the next job. A worker touches nothing the user sees and decides
+// nothing about an entry: a job that fails, or a commit that is refused, is handed back to the
+// window's thread as it stands.
 #pragma once
 
 #include <windows.h>
@@ -101,10 +102,11 @@ private:
     void Commit(TJob& job);
     // Under the lock, after the job's write: true when it waits written for its turn.
     bool FileWrittenLocked(TJob& job);
-    // Drops everything; returns with the lock held once no worker holds a job.
     // Under the lock, once the worker is done with the job (its file renamed, or written to wait
     // for its turn, or it failed): the job is done unless it waits, and the worker lets it go.
     void LetGoLocked(std::unique_lock<TSlimLock>& lock, std::shared_ptr<TJob> job, bool waitsForItsTurn);
+    // Drops everything; returns with the lock held once no worker holds a job and every renamed
+    // file is closed.
     void DropAllLocked(std::unique_lock<TSlimLock>& lock);
     // Waits on `changed_` until `done`, running whileWaiting_ unlocked at least every
     // kProcessMessagesIntervalMs.
