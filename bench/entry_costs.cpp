@@ -137,8 +137,9 @@ int main() {
         WriteBlock(temp, CREATE_NEW, block);
         MoveFileExW(temp.c_str(), Numbered(here, "target", i).c_str(), MOVEFILE_REPLACE_EXISTING);
     };
+    const TRandom random;
     const auto tempRenamedByHandle = [&](const std::string& here, int i) {
-        auto temp = TTempFile::CreateIn(here, "target" + std::to_string(i) + ".bin");
+        auto temp = TTempFile::CreateIn(here, "target" + std::to_string(i) + ".bin", random);
         DWORD put = 0;
         if (temp) WriteFile(temp->Handle(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
         if (temp) temp->ReplaceTarget(Numbered(here, "target", i));

@@ -87,4 +87,6 @@ void TSetupLog::Entry(const std::string& target, TEntryAction action) {
     }
 }
 
+void TSetupLog::RecordPlaceRefused(const std::string& place) { Line(texts::LogRecordPlaceRefused(place)); }
+
 void TSetupLog::Error(const std::string& message) { Line(texts::LogError(message)); }

@@ -29,6 +29,7 @@ public:
     void ArchiveChecked(const std::string& archivePath, const std::string& message) override;
     void ArchiveAbsent(const std::string& archivePath) override;
     void Entry(const std::string& target, TEntryAction action) override;
+    void RecordPlaceRefused(const std::string& place) override;
     void Error(const std::string& message) override;
 
 private:

@@ -29,10 +29,10 @@ std::unique_ptr<IByteSink> MakeEntrySink(HANDLE file) {
     return test_hooks::WrapSink ? test_hooks::WrapSink(std::move(sink)) : std::move(sink);
 }
 
-TEntryCopyOutcome CopyEntryToTempFile(ISeekableByteSource& archive, const TEntryCopy& entry, std::span<char> buffer,
-                                      const TCopyPacing& pacing, TCopyWatch* watch) {
+TEntryCopyOutcome CopyEntryToTempFile(ISeekableByteSource& archive, const TEntryCopy& entry, const TRandom& random,
+                                      std::span<char> buffer, const TCopyPacing& pacing, TCopyWatch* watch) {
     TEntryCopyOutcome outcome;
-    std::optional<TTempFile> temp = TTempFile::CreateIn(entry.Staging, entry.Name);
+    std::optional<TTempFile> temp = TTempFile::CreateIn(entry.Staging, entry.Name, random);
     if (!temp) return outcome;
     if (!archive.Seek(static_cast<std::int64_t>(entry.Offset) + 4)) {
         outcome.Result = TEntryCopyResult::ReadFailed;

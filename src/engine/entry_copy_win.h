@@ -15,6 +15,7 @@
 #include "engine/byte_stream.h"
 #include "engine/copy_stream.h"
 #include "engine/temp_file_win.h"
+#include "global/random_win.h"
 
 // Where an entry's data lies and where it goes.
 struct TEntryCopy {
@@ -46,8 +47,9 @@ struct TCopyWatch {
     std::atomic<bool> Cancelled{false};
 };
 
-TEntryCopyOutcome CopyEntryToTempFile(ISeekableByteSource& archive, const TEntryCopy& entry, std::span<char> buffer,
-                                      const TCopyPacing& pacing, TCopyWatch* watch = nullptr);
+// The temporary file is named from `random`.
+TEntryCopyOutcome CopyEntryToTempFile(ISeekableByteSource& archive, const TEntryCopy& entry, const TRandom& random,
+                                      std::span<char> buffer, const TCopyPacing& pacing, TCopyWatch* watch = nullptr);
 
 // A writer to the open file, as the test hook WrapSink may wrap it: every writer of an entry is
 // made here.

@@ -19,9 +19,10 @@ std::string TargetOf(const TEntryCopy& entry) { return entry.Folder + "\\" + ent
 
 }  // namespace
 
-TEntryWorkers::TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting,
-                             std::function<void()> whileWaiting)
+TEntryWorkers::TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize,
+                             bool noteExisting, std::function<void()> whileWaiting)
     : archive_(archive),
+      random_(random),
       count_(workers),
       bufferSize_(bufferSize),
       noteExisting_(noteExisting),
@@ -174,7 +175,7 @@ std::shared_ptr<TEntryWorkers::TJob> TEntryWorkers::NextJobLocked(bool& commit, 
 }
 
 void TEntryWorkers::Write(TJob& job, ISeekableByteSource& source, std::span<char> buffer) {
-    job.Copy = CopyEntryToTempFile(source, job.Entry, buffer, TCopyPacing{}, &job.Watch);
+    job.Copy = CopyEntryToTempFile(source, job.Entry, random_, buffer, TCopyPacing{}, &job.Watch);
 }
 
 bool TEntryWorkers::FileWrittenLocked(TJob& job) {

@@ -45,7 +45,8 @@ public:
     // noteExisting: each commit first tests whether its target exists (for the run's log).
     // whileWaiting: runs on the window's thread at least every kProcessMessagesIntervalMs while it
     // waits for the workers (the window's messages are handled then).
-    TEntryWorkers(HANDLE archive, unsigned workers, std::size_t bufferSize, bool noteExisting,
+    // random: names the temporary files.
+    TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize, bool noteExisting,
                   std::function<void()> whileWaiting);
     TEntryWorkers(const TEntryWorkers&) = delete;
     TEntryWorkers& operator=(const TEntryWorkers&) = delete;
@@ -113,6 +114,7 @@ private:
     void WaitLocked(std::unique_lock<TSlimLock>& lock, const std::function<bool()>& done);
 
     HANDLE archive_;
+    const TRandom& random_;
     unsigned count_;
     std::size_t bufferSize_;
     bool noteExisting_;

@@ -49,7 +49,9 @@ public:
           host_(host),
           buffer_(test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kCopyBufferSize),
           inPlace_(buffer_,
-                   TCopyPacing{Clock(), kProcessMessagesIntervalMs, [this](std::int64_t) { host_.ProcessMessages(); }}) {
+                   TCopyPacing{Clock(), kProcessMessagesIntervalMs, [this](std::int64_t) { host_.ProcessMessages(); }},
+                   random_),
+          staging_(random_, run.Log) {
         pacing_.Clock = Clock();
         pacing_.IntervalMs = kProcessMessagesIntervalMs;
         pacing_.OnTick = [this](std::int64_t copied) {
@@ -58,7 +60,7 @@ public:
         };
         const unsigned workers = test_hooks::EntryWorkers ? test_hooks::EntryWorkers() : kEntryWorkers;
         if (workers > 0) {
-            ahead_.emplace(archive, run.InstallDir, workers,
+            ahead_.emplace(archive, run.InstallDir, random_, workers,
                            test_hooks::CopyBufferSize ? test_hooks::CopyBufferSize() : kWorkerBufferSize,
                            run.Log != nullptr, [this] { host_.ProcessMessages(); });
         }
@@ -203,7 +205,7 @@ private:
         for (bool retried = false;;) {
             if (!temp) {
                 if (retried) ForceDirectoriesQuiet(entry.Staging);  // the target's folder with it
-                TEntryCopyOutcome copy = CopyEntryToTempFile(source_, entry, buffer_.Get(), pacing_);
+                TEntryCopyOutcome copy = CopyEntryToTempFile(source_, entry, random_, buffer_.Get(), pacing_);
                 if (copy.Result == TEntryCopyResult::ReadFailed) return TWriteOutcome::ReadFailed;
                 temp = std::move(copy.File);
             }
@@ -228,6 +230,8 @@ private:
     TMessages& messages_;
     TRunContext& run_;
     IExtractHost& host_;
+    // Names what the extraction makes; before everything that uses it.
+    const TRandom random_;
     TCopyPacing pacing_;
     // The window thread's, for the entries it writes itself and for writes in place; most runs
     // never need it.

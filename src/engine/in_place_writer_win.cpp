@@ -4,6 +4,7 @@
 
 #include "engine/entry_copy_win.h"
 #include "engine/file_stream_win.h"
+#include "engine/own_access_list_win.h"
 #include "global/handles_win.h"
 
 namespace {
@@ -18,11 +19,14 @@ bool SeekTo(HANDLE file, std::int64_t position) {
 
 bool TInPlaceWriter::Write(TTempFile& temp, const std::string& folder, const std::string& name,
                            const std::wstring& target, std::int64_t length) {
-    UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER oldSize;
     if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
-    std::optional<TTempFile> copy = TTempFile::CreateIn(folder, name);
+    // A target whose access list cannot be read gets no copy that might be readable by more people.
+    TOwnAccessList own(file.Get());
+    if (!own.Attributes()) return false;
+    std::optional<TTempFile> copy = TTempFile::CreateIn(folder, name, random_, own.Attributes());
     if (!copy || !CopyFileContents(file.Get(), copy->Handle(), oldSize.QuadPart, keepAlive_) ||
         !FlushFileBuffers(copy->Handle()))
         return false;  // the target is untouched; the copy removes itself

@@ -2,7 +2,8 @@
 // program holds it open with write sharing, so it can be neither replaced nor renamed over. The
 // target's old bytes are copied beside it first, under a temporary name of ours: a failure at any
 // step puts them back, and a run killed in the middle leaves that copy for the user (and for the
-// next run, which removes it once it has written the target).
+// next run, which removes it once it has written the target). The copy gets the target's own access
+// list, so that it is no easier to read than the target was.
 #pragma once
 
 #include <windows.h>
@@ -12,12 +13,14 @@
 
 #include "engine/copy_stream.h"
 #include "engine/temp_file_win.h"
+#include "global/random_win.h"
 
 class TInPlaceWriter {
 public:
     // The copies go through `buffer` and keep the window responsive through `keepAlive`,
     // without moving the gauge.
-    TInPlaceWriter(TLazyBuffer& buffer, TCopyPacing keepAlive) : buffer_(buffer), keepAlive_(std::move(keepAlive)) {}
+    TInPlaceWriter(TLazyBuffer& buffer, TCopyPacing keepAlive, const TRandom& random)
+        : buffer_(buffer), keepAlive_(std::move(keepAlive)), random_(random) {}
 
     // Writes the first `length` bytes of `temp` over `target` (in `folder`, named `name`) and cuts
     // it to that length; false, with the old bytes and length back, when that cannot be done.
@@ -30,4 +33,5 @@ private:
 
     TLazyBuffer& buffer_;
     TCopyPacing keepAlive_;
+    const TRandom& random_;
 };

@@ -4,22 +4,30 @@
 
 #include <algorithm>
 
-#include "engine/plain_files_win.h"
+#include "engine/handle_files_win.h"
 #include "engine/temp_names.h"
-#include "global/long_path_win.h"
+#include "global/wide_win.h"
 
 void TLeftovers::ScanOnce(const std::string& folder) {
     const auto [place, added] = found_.try_emplace(folder);
     if (!added) return;
-    ForEachPlainFile(folder, "~*.tmp", [&](const std::string& file) { place->second.push_back(file); });
+    UniqueHandle handle = OpenFolderToList(folder);
+    if (!handle) return;
+    ForEachIn(handle.Get(), [&](const std::wstring& name, DWORD attributes) {
+        if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && IsTempName(Narrow(name)))
+            place->second.Names.push_back(name);
+    });
+    if (!place->second.Names.empty()) place->second.Folder = std::move(handle);
 }
 
 void TLeftovers::RemoveFor(const std::string& folder, const std::string& name) {
     const auto place = found_.find(folder);
-    if (place == found_.end() || place->second.empty()) return;
-    std::erase_if(place->second, [&](const std::string& file) {
-        if (!IsTempNameFor(file, name)) return false;
-        DeleteFileW(WidePath(folder + "\\" + file).c_str());
+    if (place == found_.end() || place->second.Names.empty()) return;
+    std::erase_if(place->second.Names, [&](const std::wstring& file) {
+        if (!IsTempNameFor(Narrow(file), name)) return false;
+        const UniqueHandle left = OpenFileIn(place->second.Folder.Get(), file);
+        if (left && !IsLink(left.Get())) DeleteByHandle(left.Get());
         return true;
     });
+    if (place->second.Names.empty()) place->second.Folder.Reset();
 }

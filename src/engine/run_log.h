@@ -22,6 +22,10 @@ public:
     virtual void ArchiveAbsent(const std::string& archivePath) = 0;
     // One line per entry: the expanded target and what became of it.
     virtual void Entry(const std::string& target, TEntryAction action) = 0;
+    // The place of the records of runs in flight failed its check (someone other than the
+    // administrators made it, or may change it): nothing in it is read, and the entries' new
+    // contents are written beside their targets.
+    virtual void RecordPlaceRefused(const std::string& place) = 0;
     // The failure that ended the run, as its error box shows it.
     virtual void Error(const std::string& message) = 0;
 };

@@ -4,22 +4,28 @@
 // by construction, so the rename by handle moves no data; and a file created there inherits what
 // a file created in the target folder would (the exception is checked for: see PlaceFor).
 //
-// Each staging folder is noted in a record of the run (in the machine's program data) before it
-// is made. The folders are removed when the extraction ends, however it ends; the record goes with
+// Each staging folder is noted in a record of the run (engine/staging_records_win.h) before it is
+// made, and its identity once it is. It is made and opened in one step and held without delete
+// sharing until it is removed through that handle, so no one can move or swap it while the run
+// lives. The folders are removed when the extraction ends, however it ends; the record goes with
 // them. A run that was killed leaves its record, and the next extraction of any update removes
 // what it names before it writes anything.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/run_log.h"
+#include "engine/staging_records_win.h"
 #include "global/handles_win.h"
+#include "global/random_win.h"
 
 class TStaging {
 public:
-    // Removes what killed runs left (records no running program holds open).
-    TStaging();
+    // Removes what killed runs left (records whose process no longer runs). `log` may be empty.
+    TStaging(const TRandom& random, IRunLog* log);
     TStaging(const TStaging&) = delete;
     TStaging& operator=(const TStaging&) = delete;
     // Removes the staging folders, which every temporary file has left by then.
@@ -27,28 +33,19 @@ public:
 
     // The folder where the temporary files of targets in `folder` are created: the run's staging
     // folder inside it, made at the first call for that folder; the folder itself where a staging
-    // folder would give the files another descriptor or cannot be made. Only the window's thread
-    // calls it.
+    // folder would give the files another descriptor, where it cannot be made or recorded, and where
+    // a record could not name it (not a local folder). Only the window's thread calls it.
     const std::string& PlaceFor(const std::string& folder);
 
 private:
-    bool Note(const std::string& staging);
+    // The run's record, begun at the first staging folder; nothing once it could not be.
+    TRunRecord* Record();
 
+    const TRandom& random_;
+    IRunLog* log_;
     std::unordered_map<std::string, std::string> places_;  // target folder -> where its files go
-    // Each staging folder made, open: removed through its handle, it goes also where a folder
-    // above it was moved meanwhile.
-    struct TMade {
-        std::string Path;
-        UniqueHandle Handle;
-    };
-    std::vector<TMade> made_;
-    std::wstring recordPath_;
-    UniqueHandle record_;  // held open without sharing while the run lives
+    std::vector<UniqueHandle> made_;  // each staging folder made, held
+    TRecordPlace place_;
+    std::optional<TRunRecord> record_;
     bool recordFailed_ = false;
 };
-
-// The folder of the records of runs in flight; empty when the machine's program data is unknown.
-std::string StagingRecordFolder();
-// Removes the staging folders that records of killed runs name, and those records. A record that
-// a running program holds open is left alone.
-void RemoveLeftStaging();

@@ -1,31 +1,24 @@
 #include "engine/temp_file_win.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "engine/handle_files_win.h"
 #include "engine/temp_names.h"
 #include "global/long_path_win.h"
 
-std::uint32_t TempSuffix(unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    const unsigned long long mix =
-        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
-        (static_cast<unsigned long long>(counter++) << 16) ^ attempt;
-    return static_cast<std::uint32_t>(mix & 0xFFFFFFFFull);
-}
-
-std::optional<TTempFile> TTempFile::CreateIn(const std::string& folder, const std::string& name) {
+std::optional<TTempFile> TTempFile::CreateIn(const std::string& folder, const std::string& name, const TRandom& random,
+                                             SECURITY_ATTRIBUTES* security) {
     // A target's name near the file system's limit of 255 characters leaves no room for the
     // additions: the short form is tried when the full one is refused.
     for (const auto form : {&TempNameFor, &ShortTempNameFor}) {
         // A name already taken (another run, a left-over) is passed over; any other refusal ends
         // the form.
         for (unsigned attempt = 0; attempt < 16; ++attempt) {
-            std::wstring path = WidePath(folder + "\\" + form(name, TempSuffix(attempt)));
-            UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+            std::wstring path = WidePath(folder + "\\" + form(name, random.Next32()));
+            UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, security,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle) return TTempFile(std::move(path), std::move(handle));
             const DWORD error = GetLastError();
@@ -53,11 +46,9 @@ TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
 TTempFile::~TTempFile() { Discard(); }
 
 void TTempFile::Discard() noexcept {
+    if (!committed_) DeleteByHandle(handle_.Get());
+    committed_ = true;
     handle_.Reset();
-    if (!committed_) {
-        DeleteFileW(path_.c_str());
-        committed_ = true;
-    }
 }
 
 // Renaming the open file spares the open by name, the test of the target and the close that a

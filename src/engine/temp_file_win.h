@@ -10,17 +10,17 @@
 #include <string>
 
 #include "global/handles_win.h"
-
-// A suffix for a temporary name, different for each call of this process.
-std::uint32_t TempSuffix(unsigned attempt);
+#include "global/random_win.h"
 
 class TTempFile {
 public:
-    // Creates "~<name>.<suffix>.tmp" (temp_names.h) with normal attributes (the replaced target
-    // gets them), open for reading, writing and renaming, in `folder`; where that name is refused
-    // (too long), the short form. Nothing when the folder does not let either be created
-    // (GetLastError tells why).
-    static std::optional<TTempFile> CreateIn(const std::string& folder, const std::string& name);
+    // Creates "~<name>.<suffix>.tmp" (temp_names.h, the suffix from `random`) with normal
+    // attributes (the replaced target gets them), open for reading, writing, renaming and
+    // deleting, in `folder`; where that name is refused (too long), the short form. `security`, when
+    // given, is the file's descriptor instead of the one it would inherit. Nothing when the folder
+    // does not let either be created (GetLastError tells why).
+    static std::optional<TTempFile> CreateIn(const std::string& folder, const std::string& name, const TRandom& random,
+                                             SECURITY_ATTRIBUTES* security = nullptr);
 
     TTempFile(TTempFile&& other) noexcept;
     TTempFile& operator=(TTempFile&& other) noexcept;
@@ -39,6 +39,8 @@ public:
     bool RenameOver(const std::wstring& target);
     // Closes the file and leaves it where it is: the only place left that holds what it holds.
     void Keep() noexcept;
+    // Deleted through its own handle unless committed or kept: whatever was renamed or linked
+    // meanwhile, it is this file that goes.
 
 private:
     TTempFile(std::wstring path, UniqueHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}

@@ -50,6 +50,15 @@ bool IsTempNameFor(std::string_view candidate, std::string_view name) {
     return separator == '-' && head == Hex(NameHash(name));
 }
 
+bool IsTempName(std::string_view candidate) {
+    if (!candidate.starts_with('~') || !candidate.ends_with(kExtension)) return false;
+    const std::string_view middle = candidate.substr(1, candidate.size() - 1 - kExtension.size());
+    if (middle.size() < kHexDigits + 2 || !IsHex(middle.substr(middle.size() - kHexDigits))) return false;
+    const char separator = middle[middle.size() - kHexDigits - 1];
+    const std::string_view head = middle.substr(0, middle.size() - kHexDigits - 1);
+    return separator == '.' || (separator == '-' && IsHex(head));
+}
+
 std::string StagingFolderName(std::uint32_t suffix) { return "~" + Hex(suffix) + std::string(kStagingExtension); }
 
 bool IsStagingFolderName(std::string_view candidate) {

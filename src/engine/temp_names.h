@@ -15,6 +15,8 @@ std::string TempNameFor(std::string_view name, std::uint32_t suffix);
 std::string ShortTempNameFor(std::string_view name, std::uint32_t suffix);
 // True only for the two forms above for this very name (bytes compared exactly), whatever suffix.
 bool IsTempNameFor(std::string_view candidate, std::string_view name);
+// True for either form, whatever the name: what a staging folder of a killed run may hold.
+bool IsTempName(std::string_view candidate);
 
 // "~<suffix>.stage": the folder of a run inside a target folder where the entries' new contents
 // are written before they are renamed over their targets.

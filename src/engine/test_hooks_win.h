@@ -47,9 +47,14 @@ extern std::function<void(std::size_t index, const std::function<bool()>& droppe
 // Runs on a worker, under the workers' lock, when the complete file of the entry at `index` is
 // filed to wait for its commit: a test raises from it what an allocation there would raise.
 extern std::function<void(std::size_t index)> WhenWrittenAhead;
-// The folder of the records of runs in flight (engine/staging_win.h), instead of the one in the
-// machine's program data: a test whose run is killed keeps its record away from the extractions
-// of other tests of the same machine, which would remove what it left before the test looks.
-extern std::function<std::string()> StagingRecordFolder;
+// The key of the records of runs in flight under HKEY_LOCAL_MACHINE (engine/staging_records_win.h),
+// instead of SOFTWARE\Korlund\Setup\Staging: a test whose run is killed keeps its record away from
+// the extractions of other tests of the same machine, which would remove what it left before the
+// test looks.
+extern std::function<std::string()> StagingRecordKey;
+// Runs when the cleanup of a killed run's leftovers has opened a staging folder that a record
+// names and recognised it, before anything in it is deleted: a test swaps what lies on the
+// folder's path there.
+extern std::function<void(const std::string& folder)> BetweenCleanupSteps;
 
 }  // namespace test_hooks

@@ -7,11 +7,11 @@
 #include "global/path_text.h"
 #include "global/shell_folders_win.h"
 
-TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::string& installDir, unsigned workers,
-                         std::size_t bufferSize, bool noteExisting, std::function<void()> whileWaiting)
+TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::string& installDir, const TRandom& random,
+                         unsigned workers, std::size_t bufferSize, bool noteExisting, std::function<void()> whileWaiting)
     : archive_(archive),
       installDir_(installDir),
-      workers_(archive.Handle.Get(), workers, bufferSize, noteExisting, std::move(whileWaiting)) {}
+      workers_(archive.Handle.Get(), random, workers, bufferSize, noteExisting, std::move(whileWaiting)) {}
 
 std::optional<std::string> TWriteAhead::CommittedAheadFolder(std::size_t index) const {
     const auto entry = committedAhead_.find(index);

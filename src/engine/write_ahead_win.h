@@ -23,8 +23,8 @@
 class TWriteAhead {
 public:
     // installDir: what "%InstallDir%" stands for in this archive. whileWaiting: as for the workers.
-    TWriteAhead(const TArchiveView& archive, const std::string& installDir, unsigned workers, std::size_t bufferSize,
-                bool noteExisting, std::function<void()> whileWaiting);
+    TWriteAhead(const TArchiveView& archive, const std::string& installDir, const TRandom& random, unsigned workers,
+                std::size_t bufferSize, bool noteExisting, std::function<void()> whileWaiting);
 
     // The folder the entry was handed ahead with to be committed ahead of its turn; nothing when
     // its turn must expand and make its folder itself.

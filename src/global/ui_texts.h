@@ -113,6 +113,11 @@ inline std::string LogAnswer(const std::string& answer) { return "Ответ: " 
 // An answer the program gives itself: every answer under /S, and in the wizard a question closed
 // because the program is ending.
 inline std::string LogUnattendedAnswer(const std::string& answer) { return "Ответ без участия пользователя: " + answer + "."; }
+// The place of the records of runs in flight is not the administrators' alone: it is never read.
+inline std::string LogRecordPlaceRefused(const std::string& place) {
+    return "Место записей о незавершённых обновлениях не прошло проверку и не прочитано: \"" + place +
+           "\". Новые файлы записываются рядом с заменяемыми.";
+}
 inline std::string LogError(const std::string& message) { return "Ошибка: " + message; }
 inline std::string LogOutcome(std::string_view meaning, int status) {
     return "Итог: " + std::string(meaning) + " (код завершения " + std::to_string(status) + ").";

@@ -62,13 +62,13 @@ void StandStillAfter(std::int64_t after) {
     };
 }
 
-// Where the test keeps the records of runs in flight, if it named a folder of its own
+// Where the test keeps the records of runs in flight, if it named a key of its own
 // (tests/support/private_records.h).
 void UsePrivateRecords() {
     wchar_t folder[32768];
     const DWORD length = GetEnvironmentVariableW(L"TEST_STAGING_RECORDS", folder, 32768);
     if (length == 0 || length >= 32768) return;
-    test_hooks::StagingRecordFolder = [path = Narrow(folder)] { return path; };
+    test_hooks::StagingRecordKey = [key = Narrow(folder)] { return key; };
 }
 
 class TSlowHost final : public IExtractHost {

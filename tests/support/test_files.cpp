@@ -5,27 +5,28 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/staging_win.h"
+#include "engine/handle_files_win.h"
+#include "engine/staging_record.h"
+#include "engine/test_hooks_win.h"
 #include "engine/temp_names.h"
 #include "global/handles_win.h"
 #include "global/wide_win.h"
 
 namespace {
 
-// Every entry below `folder`, at any depth, that `pick` takes.
+// Every entry below `folder`, at any depth, that `pick` takes. Listed through a handle that shares
+// deleting: a staging folder a run holds refuses an open that does not (FindFirstFileW's, under Wine).
 template <class Pick>
 void CollectBelow(const std::wstring& folder, std::vector<std::string>& found, const Pick& pick) {
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FindHandle owner(search);
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const UniqueHandle handle = OpenFolderToList(Narrow(folder));
+    if (!handle) return;
+    std::vector<std::wstring> subfolders;
+    ForEachIn(handle.Get(), [&](const std::wstring& name, DWORD attributes) {
+        const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
         if (pick(name, isFolder)) found.push_back(Narrow(folder + L"\\" + name));
-        if (isFolder) CollectBelow(folder + L"\\" + name, found, pick);
-    } while (FindNextFileW(search, &data));
+        if (isFolder) subfolders.push_back(folder + L"\\" + name);
+    });
+    for (const std::wstring& subfolder : subfolders) CollectBelow(subfolder, found, pick);
 }
 
 }  // namespace
@@ -67,23 +68,32 @@ std::vector<std::string> StagingFoldersBelow(const std::string& folder) {
 
 std::vector<std::string> StagingRecordsNaming(const std::string& folder) {
     std::vector<std::string> found;
-    const std::string records = StagingRecordFolder();
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(Widen(records + "\\*.run").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    FindHandle owner(search);
-    do {
-        const std::string path = records + "\\" + Narrow(data.cFileName);
-        // A record held open by a run in flight cannot be read, and is not this test's.
-        UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) continue;
-        std::string text;
-        char chunk[4096];
-        DWORD got = 0;
-        while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
-        if (text.find(folder + "\\") != std::string::npos) found.push_back(path);
-    } while (FindNextFileW(search, &data));
+    const std::wstring place = Widen(test_hooks::StagingRecordKey ? test_hooks::StagingRecordKey()
+                                                                 : "SOFTWARE\\Korlund\\Setup\\Staging");
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, place.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS)
+        return found;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        RegKey record;
+        if (RegOpenKeyExW(key.Get(), name, 0, KEY_READ | KEY_WOW64_64KEY, record.Receive()) != ERROR_SUCCESS) continue;
+        bool names = false;
+        std::vector<BYTE> data(1 << 17);
+        for (DWORD value = 0;; ++value) {
+            wchar_t valueName[64];
+            DWORD valueLength = 64;
+            DWORD size = static_cast<DWORD>(data.size());
+            if (RegEnumValueW(record.Get(), value, valueName, &valueLength, nullptr, nullptr, data.data(), &size) !=
+                ERROR_SUCCESS)
+                break;
+            const std::optional<TStagingLine> line =
+                DecodeStagingLine(std::string_view(reinterpret_cast<const char*>(data.data()), size));
+            if (line && line->Path.starts_with(folder + "\\")) names = true;
+        }
+        if (names) found.push_back(Narrow(place) + "\\" + Narrow(name));
+    }
     return found;
 }
 

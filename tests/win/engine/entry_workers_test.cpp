@@ -373,6 +373,7 @@ public:
     void ArchiveChecked(const std::string&, const std::string&) override {}
     void ArchiveAbsent(const std::string&) override {}
     void Entry(const std::string& target, TEntryAction action) override { Entries.emplace_back(target, action); }
+    void RecordPlaceRefused(const std::string&) override {}
     void Error(const std::string&) override {}
 };
 
@@ -445,7 +446,8 @@ TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         holding = false;
-        TEntryWorkers workers(file.Get(), kEntryWorkers, 4096, false, {});
+        const TRandom random;
+        TEntryWorkers workers(file.Get(), random, kEntryWorkers, 4096, false, {});
         workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, 0, true);
         ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
         workers.DropAll();

@@ -1,0 +1,23 @@
+#include "global/random_win.h"
+
+#include "global/win_error_win.h"
+
+TRandom::TRandom() : library_(L"bcrypt.dll"), generate_(library_.Get<decltype(&BCryptGenRandom)>("BCryptGenRandom")) {}
+
+void TRandom::Fill(void* bytes, ULONG size) const {
+    const NTSTATUS status =
+        generate_(nullptr, static_cast<PUCHAR>(bytes), size, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status < 0) RaiseWinError("BCryptGenRandom", static_cast<std::uint32_t>(status));
+}
+
+std::uint32_t TRandom::Next32() const {
+    std::uint32_t value = 0;
+    Fill(&value, sizeof value);
+    return value;
+}
+
+std::uint64_t TRandom::Next64() const {
+    std::uint64_t value = 0;
+    Fill(&value, sizeof value);
+    return value;
+}
