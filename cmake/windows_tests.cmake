@@ -104,9 +104,10 @@ function(add_win_test_cases target folder sources)
         win_test_locks(${relative} locks)
         file(READ ${source} contents)
         # A case that writes to the registry races every other such case (and changes the
-        # contributor's machine) unless it writes into scratch keys of its own or takes turns.
+        # contributor's machine) unless it writes into scratch keys of its own (a RegistryOverride,
+        # or the records' place of TPrivateRecords) or takes turns.
         if(contents MATCHES "RegistryValueGuard|RegCreateKeyEx|RegSetKeyValue|RegSetValueEx|RegDeleteTree"
-           AND NOT contents MATCHES "RegistryOverride"
+           AND NOT contents MATCHES "RegistryOverride|TPrivateRecords"
            AND NOT "machine_state" IN_LIST locks)
             message(FATAL_ERROR "${relative} writes to the registry: give its cases a RegistryOverride "
                                 "(tests/support/registry_override.h) or add it to WIN_TESTS_ON_MACHINE_STATE")

@@ -28,10 +28,12 @@ public:
     ~TPrivateRecords() {
         SetEnvironmentVariableW(kPrivateRecordsVariable, nullptr);
         test_hooks::StagingRecordKey = nullptr;
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, Widen(test_).c_str());
+        Clear();
     }
     // The key of the test's records.
     std::string Key() const { return test_ + "\\Staging"; }
+    // Removes the test's records, whatever they name.
+    void Clear() const { RegDeleteTreeW(HKEY_LOCAL_MACHINE, Widen(test_).c_str()); }
 
 private:
     static std::string TestKey(const std::string& folder) {
