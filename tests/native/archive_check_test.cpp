@@ -273,8 +273,33 @@ TEST(TempNames, AreKnownForTheirOwnTargetOnly) {
     EXPECT_FALSE(IsTempNameFor(TempNameFor("0badf00d", 7), "readme.txt"));
 }
 
-// A record of a killed run may have been written by anyone: only a folder under exactly this
-// name is treated as a staging folder.
+// What a killed run's staging folder may hold of ours: either form, for any name; nothing else.
+TEST(TempNames, AnyTargetsFormIsOursAndNothingElse) {
+    struct Case {
+        std::string Candidate;
+        bool Ours;
+    };
+    const Case cases[] = {
+        {TempNameFor("readme.txt", 0x0badf00d), true},
+        {TempNameFor("a", 0), true},
+        {ShortTempNameFor("readme.txt", 7), true},
+        {"~readme.txt.0badf00.tmp", false},
+        {"~readme.txt.0BADF00D.tmp", false},
+        {"~readme.txt.0badf00d.TMP", false},
+        {"readme.txt.0badf00d.tmp", false},
+        {"~0badf00d.tmp", false},
+        {"~.0badf00d.tmp", false},
+        {"~xyz-0badf00d.tmp", false},
+        {"~0badf00-0badf00d.tmp", false},
+        {"~readme.txt_0badf00d.tmp", false},
+        {"~", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsTempName(c.Candidate), c.Ours) << c.Candidate;
+}
+
+// A record of a killed run is checked all the same: only a folder under exactly this name is
+// treated as a staging folder.
 TEST(StagingFolderNames, OnlyTheFormWeMakeIsOurs) {
     EXPECT_EQ(StagingFolderName(0x0badf00d), "~0badf00d.stage");
     struct Case {
