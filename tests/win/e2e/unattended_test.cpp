@@ -174,6 +174,12 @@ std::vector<std::string> operator+(std::vector<std::string> lines, const std::ve
     return lines;
 }
 
+bool OpensForReading(const std::string& path, DWORD share) {
+    const UniqueHandle file(
+        CreateFileW(Widen(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+}
+
 // The folder the wizard would propose, a target replaced, one created, one held open with write
 // sharing by another program (written in place), and no window while the run is in flight.
 TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
@@ -192,6 +198,10 @@ TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
     // In flight: both archives checked, the first entry held.
     ASSERT_TRUE(WatchUntil([&] { return LogHolds("Архив проверен: \"" + Archive("UpdatesWork.dt") + "\"."); }));
+    // A reader that lets the run go on writing follows the log; one that does not, as cmd's type
+    // opens a file, is refused while the run writes.
+    EXPECT_TRUE(OpensForReading(LogFile(), FILE_SHARE_READ | FILE_SHARE_WRITE));
+    EXPECT_FALSE(OpensForReading(LogFile(), FILE_SHARE_READ));
     for (std::size_t i = 0; i < kMap.size() + kWork.size(); ++i) {
         LetEntriesGo(1);
         WatchUntil([] { return false; }, 100);
@@ -530,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LogOverAnUpdateFile, ::testing::ValuesIn(kOwnFil
 // writes, so that a log written over it without emptying it first would show.
 const std::string kEarlierLog = "\xEF\xBB\xBF" "2024-11-02 17:45:10 Запуск: \"D:\\прежний\\setup.exe\" /S\r\n" +
                                 std::string(200, '.') + "\r\n2024-11-02 17:45:11 Итог: прежний итог.\r\n" +
-                                std::string(8192, '.') + "\r\n";
+                                std::string(2048, '.') + "\r\n2024-11-02 17:45:12 прежний конец.\r\n";
 
 // Where nothing of somebody else's stands at the log path, the run writes its log there: a new
 // file, in a folder made for it when there is none; an empty file; an earlier log of ours, emptied
