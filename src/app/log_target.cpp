@@ -35,7 +35,8 @@ bool IsOurLog(std::string_view head) {
 std::size_t LogHeadLength() { return kByteOrderMark.size() + kStampPattern.size() + StartPrefix().size(); }
 
 TLogTargetVerdict JudgeLogTarget(const TLogTargetFacts& facts) {
-    // A link is refused whatever it leads to: what it leads to can change after any check.
+    // A link or a second name is refused whatever stands behind it: whoever made it chose the file
+    // the log would land on, and can choose another after any look at it.
     if (facts.ReparsePoint || facts.Links != 1) return TLogTargetVerdict::Refuse;
     // An empty file has nothing to lose; a file just created is one.
     if (facts.Size == 0) return TLogTargetVerdict::Take;

@@ -4,6 +4,7 @@
 // our logs may be a program or a document that happens to stand under that name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,7 +14,7 @@ struct TLogTargetFacts {
     bool ReparsePoint = false;
     std::uint32_t Links = 1;
     std::uint64_t Size = 0;
-    std::string_view Head;  // its first bytes, up to kLogHeadLength of them
+    std::string_view Head;  // its first bytes, up to LogHeadLength() of them
 };
 
 enum class TLogTargetVerdict {

@@ -80,7 +80,7 @@ TSetupLog::TOpening TSetupLog::Open(const std::string& path) {
     if (!folder.empty()) ForceDirectoriesQuiet(folder);
     TOpening opening;
     // Never through a link: opened as it stands, the file itself is judged by this handle. Write
-    // sharing is denied, so nobody changes it between the judgement and the last line.
+    // sharing is denied, so nobody else writes it between the judgement and the run's last line.
     UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
