@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
+#include "app/log_target.h"
 #include "global/dialog_buttons.h"
-#include "global/ui_texts.h"
+#include "global/folders_win.h"
 #include "global/long_path_win.h"
+#include "global/path_text.h"
+#include "global/ui_texts.h"
 
 namespace {
 
@@ -46,16 +50,57 @@ std::string LocalTime() {
     return text;
 }
 
+// What the handle tells about the file opened at the log path, and its first bytes (`head` holds
+// what facts.Head shows). False when the file cannot be examined, so nothing is taken unseen.
+bool ReadFacts(HANDLE file, std::string& head, TLogTargetFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    facts.ReparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.Links = info.nNumberOfLinks;
+    facts.Size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    head.assign(LogHeadLength(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file, head.data() + got, static_cast<DWORD>(head.size() - got), &read, nullptr)) return false;
+        if (read == 0) break;
+        got += read;
+    }
+    head.resize(got);
+    facts.Head = head;
+    return true;
+}
+
 }  // namespace
 
-std::unique_ptr<TSetupLog> TSetupLog::Open(const std::string& path) {
-    // Others may read it while the run writes (an administrator following it).
-    UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return nullptr;
-    auto log = std::make_unique<TSetupLog>(std::move(file));
-    log->Write("\xEF\xBB\xBF");
-    return log;
+TSetupLog::TOpening TSetupLog::Open(const std::string& path) {
+    // A script names a log in a folder of its own without making that folder first, as the wizard
+    // makes the installation folder it is given. Whether that worked, the open below tells.
+    const std::string folder = SplitFilePath(path).Folder;
+    if (!folder.empty()) ForceDirectoriesQuiet(folder);
+    TOpening opening;
+    // Never through a link: opened as it stands, the file itself is judged by this handle. Write
+    // sharing is denied, so nobody else writes it between the judgement and the run's last line.
+    UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        // A link to a folder cannot be opened as a file at all; it is still a link, not a missing log.
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+        opening.Refused = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        return opening;
+    }
+    std::string head;
+    TLogTargetFacts facts;
+    if (!ReadFacts(file.Get(), head, facts)) return opening;
+    if (JudgeLogTarget(facts) != TLogTargetVerdict::Take) {
+        opening.Refused = true;
+        return opening;
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) return opening;
+    opening.Log = std::make_unique<TSetupLog>(std::move(file));
+    opening.Log->Write("\xEF\xBB\xBF");
+    return opening;
 }
 
 void TSetupLog::Write(const std::string& text) {

@@ -12,8 +12,11 @@
 
 class TSetupLog final : public IRunLog {
 public:
-    // Creates the file, or empties an existing one; nullptr when that is refused.
-    static std::unique_ptr<TSetupLog> Open(const std::string& path);
+    struct TOpening;
+    // Makes the file's folder when it is missing, then opens the file without following a link and
+    // takes it only when JudgeLogTarget (app/log_target.h) does: a new or empty file, or a log of
+    // ours, which is emptied through the handle. Others may read it while the run writes.
+    static TOpening Open(const std::string& path);
     // Takes an open file; Open makes one.
     explicit TSetupLog(UniqueHandle file) : file_(std::move(file)) {}
     TSetupLog(const TSetupLog&) = delete;
@@ -38,4 +41,11 @@ private:
     void Line(const std::string& text);
 
     UniqueHandle file_;
+};
+
+struct TSetupLog::TOpening {
+    std::unique_ptr<TSetupLog> Log;  // nullptr when the file was not taken
+    // Not taken because of what is at the path (a link, a second name, somebody's file): every byte
+    // of it is as it was. Otherwise the file could not be created or opened at all.
+    bool Refused = false;
 };

@@ -80,11 +80,18 @@ TExitStatus RunSetup(const std::string& commandLine) {
             if (!options.Silent) ShowError("", texts::LogIsUpdateFile(*options.LogFile));
             return esBadCommandLine;
         }
-        log = TSetupLog::Open(*options.LogFile);
-        if (!log) {
+        TSetupLog::TOpening opening = TSetupLog::Open(*options.LogFile);
+        // A file the log may not replace is refused as the update's own files are: a command line
+        // that names the wrong file, with every byte of it kept.
+        if (opening.Refused) {
+            if (!options.Silent) ShowError("", texts::LogRefused(*options.LogFile));
+            return esBadCommandLine;
+        }
+        if (!opening.Log) {
             if (!options.Silent) ShowError("", texts::LogOpenError(*options.LogFile));
             return esFailed;
         }
+        log = std::move(opening.Log);
         log->Start(commandLine);
     }
     const TExitStatus status = options.Silent ? RunUnattendedGuarded(options.InstallFolder, log.get())

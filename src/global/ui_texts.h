@@ -96,6 +96,12 @@ inline std::string LogOpenError(const std::string& file) { return "Ошибка 
 inline std::string LogIsUpdateFile(const std::string& file) {
     return "Журнал не может быть записан в файл обновления: \"" + file + "\".";
 }
+// A log path where something other than a new or empty file or an earlier log of this program
+// stands (a link, a second name of another file, somebody's file): refused, its bytes kept.
+inline std::string LogRefused(const std::string& file) {
+    return "Журнал не может быть записан в этот файл: \"" + file +
+           "\". Укажите новый файл или журнал прежнего обновления.";
+}
 
 // The log (/LOG=): one line per event, after its date and time.
 inline std::string LogStart(const std::string& commandLine) { return "Запуск: " + commandLine; }

@@ -11,7 +11,7 @@
 
 std::string WhyNoUnixSide() {
     if (!UnixFileName(TempFolder().Path()).empty()) return {};
-    return "needs the Unix tools sha256sum and openssl, which only Wine's Unix side runs for a Windows program"
+    return "needs the Unix tools (sha256sum, openssl, ln), which only Wine's Unix side runs for a Windows program"
            " (none on Windows)";
 }
 

@@ -1,5 +1,6 @@
-// The standard Unix tools a vendor seals an update with (sha256sum, openssl), run from a Windows
-// test under Wine, which starts Unix programs by their Unix path.
+// The standard Unix tools a vendor seals an update with (sha256sum, openssl), and ln, which gives a
+// file a second name where Windows' own tools would need rights a test does not assume, run from a
+// Windows test under Wine, which starts Unix programs by their Unix path.
 #pragma once
 
 #include <gtest/gtest.h>

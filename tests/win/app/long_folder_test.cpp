@@ -46,7 +46,7 @@ TEST(LongFolder, EveryFileIsOpenedByItsExtendedLengthPath) {
         ASSERT_TRUE(recorded.Recording());
         EXPECT_FALSE(IsUpdateOwnFile(logPath, source + "\\setup.exe"));
         EXPECT_TRUE(IsUpdateOwnFile(source + "\\sha256sums", source + "\\setup.exe"));
-        const std::unique_ptr<TSetupLog> log = TSetupLog::Open(logPath);
+        const std::unique_ptr<TSetupLog> log = TSetupLog::Open(logPath).Log;
         ASSERT_NE(log, nullptr);
         run.Log = log.get();
         EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);

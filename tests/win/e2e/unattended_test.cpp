@@ -65,7 +65,7 @@ public:  // the cases of the tables prepare and name their files with these
     std::string MapFile(const std::string& name) const { return InstallFolder() + "\\VelmoraMap\\" + name; }
     std::string WorkFile(const std::string& name) const { return InstallFolder() + "\\VelmoraWork\\" + name; }
     std::string Archive(const std::string& name) const { return Folder() + "\\" + name; }
-    std::string LogFile() const { return Folder() + "\\журнал setup.log"; }
+    std::string LogFile() const { return Folder() + "\\" + logName_; }
     std::string LogSwitch() const { return "\"/LOG=" + LogFile() + "\""; }
 
     // An installation with the old map.txt, and both archives beside the program.
@@ -143,12 +143,41 @@ protected:
         return false;
     }
 
+    // The wizard's error box with `message`, closed with Enter; under /S no window at all. Then
+    // the program ends with `status`.
+    void ExpectErrorBoxOrNothing(bool silent, const std::string& message, DWORD status) {
+        if (silent) {
+            ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(status));
+            return;
+        }
+        HWND box = nullptr;
+        ASSERT_TRUE(WatchUntil([&] {
+            for (const auto& [window, seen] : VisibleWindows())
+                if (seen.Title == "Ошибка" && seen.ClassName == "#32770") box = window;
+            return box != nullptr || !Running();
+        }));
+        ASSERT_NE(box, nullptr) << "no box";
+        ASSERT_TRUE(driver::WaitForBoxReady(box));
+        EXPECT_EQ(driver::ReadBox(box).Message, message);
+        ASSERT_TRUE(driver::BringToFront(box));
+        driver::PressKey(VK_RETURN);
+        EXPECT_TRUE(EndsWithStatus(status));
+        for (const TSeenWindow& seen : seen_) EXPECT_NE(seen.ClassName, "TFormMain") << "the wizard opened";
+    }
+
     std::set<TSeenWindow> seen_;
+    std::string logName_ = "журнал setup.log";  // below Folder()
 };
 
 std::vector<std::string> operator+(std::vector<std::string> lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
+}
+
+bool OpensForReading(const std::string& path, DWORD share) {
+    const UniqueHandle file(
+        CreateFileW(Widen(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
 }
 
 // The folder the wizard would propose, a target replaced, one created, one held open with write
@@ -169,6 +198,10 @@ TEST_F(Unattended, SoundArchivesInstallEverythingWithNoWindowAtAnyTime) {
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
     // In flight: both archives checked, the first entry held.
     ASSERT_TRUE(WatchUntil([&] { return LogHolds("Архив проверен: \"" + Archive("UpdatesWork.dt") + "\"."); }));
+    // A reader that lets the run go on writing follows the log; one that does not, as cmd's type
+    // opens a file, is refused while the run writes.
+    EXPECT_TRUE(OpensForReading(LogFile(), FILE_SHARE_READ | FILE_SHARE_WRITE));
+    EXPECT_FALSE(OpensForReading(LogFile(), FILE_SHARE_READ));
     for (std::size_t i = 0; i < kMap.size() + kWork.size(); ++i) {
         LetEntriesGo(1);
         WatchUntil([] { return false; }, 100);
@@ -385,15 +418,23 @@ struct TBeforeAnythingCase {
     std::string (*Box)(const Unattended&);  // its text; nullptr: no window at all
     const char* BoxTitle;
     const char* Screenshot;
+    void (*Prepare)(const Unattended&);  // besides the update; nullptr: nothing more
 };
 
 std::string Usage() { return UsageText(); }
+
+// A file where the log path names a folder: no folder can be made there, so no log can be created.
+const std::string kNotAFolderBytes = "a file, not a folder";
+std::string NotAFolder(const Unattended& t) { return t.Folder() + "\\не папка"; }
+std::string LogBelowAFile(const Unattended& t) { return NotAFolder(t) + "\\setup.log"; }
+void WriteFileInTheLogsWay(const Unattended& t) { WriteTestFile(NotAFolder(t), kNotAFolderBytes); }
 
 class BeforeAnything : public Unattended, public ::testing::WithParamInterface<TBeforeAnythingCase> {};
 
 TEST_P(BeforeAnything, EndsWithItsStatusAndChangesNothing) {
     const TBeforeAnythingCase& c = GetParam();
     PrepareUpdate();
+    if (c.Prepare) c.Prepare(*this);
     ASSERT_NO_FATAL_FAILURE(Launch(c.Arguments(*this)));
     if (c.Box) {
         HWND box = nullptr;
@@ -420,23 +461,26 @@ TEST_P(BeforeAnything, EndsWithItsStatusAndChangesNothing) {
     }
     ExpectNothingWritten();
     EXPECT_FALSE(FileExists(LogFile())) << "a log was written";
+    if (c.Prepare) {
+        EXPECT_EQ(ReadFileText(NotAFolder(*this)), kNotAFolderBytes) << "the file in the log's way changed";
+    }
 }
-
-std::string MissingLogFolder(const Unattended& t) { return t.Folder() + "\\нет папки\\setup.log"; }
 
 const TBeforeAnythingCase kBeforeAnything[] = {
     {"Help", [](const Unattended& t) { return "/? " + t.LogSwitch(); }, 0, [](const Unattended&) { return Usage(); },
-     "Установка обновлений", "usage_box.bmp"},
-    {"HelpUnderS", [](const Unattended& t) { return "/S /? " + t.LogSwitch(); }, 0, nullptr, nullptr, nullptr},
+     "Установка обновлений", "usage_box.bmp", nullptr},
+    {"HelpUnderS", [](const Unattended& t) { return "/S /? " + t.LogSwitch(); }, 0, nullptr, nullptr, nullptr,
+     nullptr},
     {"UnknownSwitch", [](const Unattended& t) { return "/X " + t.LogSwitch(); }, 87,
      [](const Unattended&) { return "Параметр не распознан: \"/X\".\n\n" + Usage(); }, "Установка обновлений",
-     "unknown_switch_box.bmp"},
-    {"UnknownSwitchUnderS", [](const Unattended& t) { return "/S /Q " + t.LogSwitch(); }, 87, nullptr, nullptr, nullptr},
-    {"LogThatCannotBeCreated", [](const Unattended& t) { return "\"/LOG=" + MissingLogFolder(t) + "\""; }, 1,
-     [](const Unattended& t) { return "Ошибка создания журнала: \"" + MissingLogFolder(t) + "\"."; }, "Ошибка",
-     nullptr},
-    {"LogThatCannotBeCreatedUnderS", [](const Unattended& t) { return "/S \"/LOG=" + MissingLogFolder(t) + "\""; },
-     1, nullptr, nullptr, nullptr},
+     "unknown_switch_box.bmp", nullptr},
+    {"UnknownSwitchUnderS", [](const Unattended& t) { return "/S /Q " + t.LogSwitch(); }, 87, nullptr, nullptr,
+     nullptr, nullptr},
+    {"LogThatCannotBeCreated", [](const Unattended& t) { return "\"/LOG=" + LogBelowAFile(t) + "\""; }, 1,
+     [](const Unattended& t) { return "Ошибка создания журнала: \"" + LogBelowAFile(t) + "\"."; }, "Ошибка",
+     nullptr, WriteFileInTheLogsWay},
+    {"LogThatCannotBeCreatedUnderS", [](const Unattended& t) { return "/S \"/LOG=" + LogBelowAFile(t) + "\""; },
+     1, nullptr, nullptr, nullptr, WriteFileInTheLogsWay},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
@@ -469,22 +513,7 @@ TEST_P(LogOverAnUpdateFile, IsRefusedAndChangesNothing) {
     const std::string log = c.Log(*this);
     const std::string arguments = std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder();
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
-    if (c.Silent) {
-        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(87));
-    } else {
-        HWND box = nullptr;
-        ASSERT_TRUE(WatchUntil([&] {
-            for (const auto& [window, seen] : VisibleWindows())
-                if (seen.Title == "Ошибка" && seen.ClassName == "#32770") box = window;
-            return box != nullptr || !Running();
-        }));
-        ASSERT_NE(box, nullptr) << "no box";
-        ASSERT_TRUE(driver::WaitForBoxReady(box));
-        EXPECT_EQ(driver::ReadBox(box).Message, texts::LogIsUpdateFile(log));
-        ASSERT_TRUE(driver::BringToFront(box));
-        driver::PressKey(VK_RETURN);
-        EXPECT_TRUE(EndsWithStatus(87));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogIsUpdateFile(log), 87));
     for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(ReadFileText(Archive(own[i])), before[i]) << own[i];
     EXPECT_EQ(ReadFileText(Archive("setup.exe")), ReadFileText(driver::SiblingPath("setup.exe")));
     EXPECT_FALSE(FileExists(Archive("SHA256SUMS.sig"))) << "a log was written as the seal's signature";
@@ -507,10 +536,30 @@ const TOwnFileCase kOwnFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Table, LogOverAnUpdateFile, ::testing::ValuesIn(kOwnFiles),
                          [](const ::testing::TestParamInfo<TOwnFileCase>& info) { return info.param.Name; });
 
-// Any other file is replaced, as other installers' log switches do.
-TEST_F(Unattended, AnExistingLogFileIsReplaced) {
+// An earlier log of this program, as its first line begins, with more lines after it than a run
+// writes, so that a log written over it without emptying it first would show.
+const std::string kEarlierLog = "\xEF\xBB\xBF" "2024-11-02 17:45:10 Запуск: \"D:\\прежний\\setup.exe\" /S\r\n" +
+                                std::string(200, '.') + "\r\n2024-11-02 17:45:11 Итог: прежний итог.\r\n" +
+                                std::string(2048, '.') + "\r\n2024-11-02 17:45:12 прежний конец.\r\n";
+
+// Where nothing of somebody else's stands at the log path, the run writes its log there: a new
+// file, in a folder made for it when there is none; an empty file; an earlier log of ours, emptied
+// first.
+struct TTakenLogCase {
+    const char* Name;
+    const char* LogName;  // below the test's folder
+    const std::string* Before;  // the file at the log path before the run; nullptr: none
+};
+
+class TakenLog : public Unattended, public ::testing::WithParamInterface<TTakenLogCase> {};
+
+const std::string kEmpty;
+
+TEST_P(TakenLog, HoldsThisRunsLogAlone) {
+    const TTakenLogCase& c = GetParam();
+    logName_ = c.LogName;
     PrepareUpdate();
-    WriteTestFile(LogFile(), std::string(4096, 'x'));
+    if (c.Before) WriteTestFile(LogFile(), *c.Before);
     const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
     ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
@@ -518,8 +567,85 @@ TEST_F(Unattended, AnExistingLogFileIsReplaced) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), LogStart(arguments).front());
     EXPECT_EQ(lines.back(), "Итог: обновление завершено (код завершения 0).");
-    EXPECT_EQ(ReadFileText(LogFile()).find("xxxx"), std::string::npos) << "the old file's bytes are still there";
+    EXPECT_EQ(ReadFileText(LogFile()).find("прежний"), std::string::npos) << "the earlier log's bytes are still there";
+    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "new map");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TakenLog,
+                         ::testing::Values(TTakenLogCase{"AnEarlierLogOfOurs", "журнал setup.log", &kEarlierLog},
+                                           TTakenLogCase{"AnEmptyFile", "журнал setup.log", &kEmpty},
+                                           TTakenLogCase{"InAFolderThatDoesNotExistYet",
+                                                         "нет папки\\ещё одной\\setup.log", nullptr}),
+                         [](const ::testing::TestParamInfo<TTakenLogCase>& info) { return info.param.Name; });
+
+// What stands at a log path and is not ours to replace: a second name of another file (made on
+// the Unix side, where a hard link is one command; Windows counts both names), somebody's text,
+// an installed program. Refused as the update's own files are: status 87, the wizard's box, every
+// byte of every name kept, nothing installed.
+struct TRefusedLogCase {
+    const char* Name;
+    // Makes what the case needs; `kept` gets the log path first, then any other name of it.
+    void (*Prepare)(Unattended&, std::vector<std::string>& kept);
+    bool Silent;
+};
+
+class RefusedLog : public Unattended, public ::testing::WithParamInterface<TRefusedLogCase> {};
+
+DWORD LinkCount(const std::string& path) {
+    const UniqueHandle file(CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.Get(), &info)) return 0;
+    return info.nNumberOfLinks;
+}
+
+void SecondNameOfAnEarlierLog(Unattended& t, std::vector<std::string>& kept) {
+    SKIP_WITHOUT_UNIX_SIDE();
+    WriteTestFile(t.Archive("earlier.log"), kEarlierLog);
+    const TUnixShellRun link = RunUnixShell("ln earlier.log second-name.log", t.Folder());
+    ASSERT_EQ(link.Status, 0) << link.Output;
+    kept = {t.Archive("second-name.log"), t.Archive("earlier.log")};
+    ASSERT_EQ(LinkCount(kept.front()), 2u) << "Windows does not see the two names of one file";
+}
+
+void SomebodysText(Unattended& t, std::vector<std::string>& kept) {
+    kept = {t.Archive("заметки.txt")};
+    WriteTestFile(kept.front(), "Список дел: обновить Velmora\r\n");
+}
+
+void TheInstalledProgram(Unattended& t, std::vector<std::string>& kept) {
+    kept = {t.MapFile("velmoramap.exe")};
+}
+
+TEST_P(RefusedLog, KeepsEveryByteAndInstallsNothing) {
+    const TRefusedLogCase& c = GetParam();
+    PrepareUpdate();
+    std::vector<std::string> kept;
+    ASSERT_NO_FATAL_FAILURE(c.Prepare(*this, kept));
+    if (IsSkipped()) return;
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::string> before;
+    for (const std::string& name : kept) before.push_back(ReadFileText(name));
+    const std::string log = kept.front();
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 87));
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadFileText(kept[i]), before[i]) << kept[i];
+    if (kept.size() > 1) {
+        EXPECT_EQ(LinkCount(log), kept.size()) << "the names of the file changed";
+    }
+    ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedLog,
+                         ::testing::Values(TRefusedLogCase{"SecondNameOfAnEarlierLog", SecondNameOfAnEarlierLog, true},
+                                           TRefusedLogCase{"SecondNameOfAnEarlierLogInTheWizard",
+                                                           SecondNameOfAnEarlierLog, false},
+                                           TRefusedLogCase{"SomebodysText", SomebodysText, true},
+                                           TRefusedLogCase{"SomebodysTextInTheWizard", SomebodysText, false},
+                                           TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true}),
+                         [](const ::testing::TestParamInfo<TRefusedLogCase>& info) { return info.param.Name; });
 
 // The wizard writes the same log: each question with the user's answer, each entry, the outcome.
 TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
