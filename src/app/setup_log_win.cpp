@@ -128,6 +128,7 @@ void TSetupLog::Entry(const std::string& target, TEntryAction action) {
         case TEntryAction::Created: Line(texts::LogCreated(target)); return;
         case TEntryAction::WrittenInPlace: Line(texts::LogWrittenInPlace(target)); return;
         case TEntryAction::Skipped: Line(texts::LogSkipped(target)); return;
+        case TEntryAction::Unchanged: Line(texts::LogUnchanged(target)); return;
         case TEntryAction::Failed: Line(texts::LogFailed(target)); return;
     }
 }

@@ -3,11 +3,21 @@
 // and the one table the check read, so what was checked is what gets installed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/archive_format.h"
 #include "global/handles_win.h"
+
+// What an entry's turn does, as the check before the first write decided it for a target that
+// another program holds.
+enum class TTargetPlan : std::uint8_t {
+    Write,      // as every entry: its turn writes it (and asks, should it be held by then)
+    Skip,       // held, and the user chose to skip it: its turn leaves it, without asking again
+    Unchanged,  // held, but it already holds the entry's bytes: its turn leaves it as it is
+};
 
 struct TArchiveView {
     enum class TState {
@@ -22,7 +32,14 @@ struct TArchiveView {
     std::int64_t Size = 0;
     // The table and every block's length, as the check read them; what the extraction writes.
     TArchiveCheck Check;
+    // One for each entry of the table once the run's check has looked at the targets in use;
+    // empty before (every entry written).
+    std::vector<TTargetPlan> Plans;
 };
+
+inline TTargetPlan PlanOf(const TArchiveView& view, std::size_t index) {
+    return index < view.Plans.size() ? view.Plans[index] : TTargetPlan::Write;
+}
 
 // Opens the archive and reads its size; the table is read by the check.
 TArchiveView OpenArchiveView(const std::string& path);

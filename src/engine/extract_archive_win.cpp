@@ -166,6 +166,13 @@ private:
             return false;
         }
         target.WidePath = WidePath(target.Path);
+        // Decided before the first write about a target in use: nothing to write at its turn.
+        if (const TTargetPlan plan = PlanOf(archive_, index); plan != TTargetPlan::Write) {
+            Report(target.Path, plan == TTargetPlan::Skip ? TEntryAction::Skipped : TEntryAction::Unchanged);
+            if (plan == TTargetPlan::Skip) messages_.Skipped = true;
+            Done(index, block.Length);
+            return true;
+        }
 
         const TEntryCopy entry{target.Folder, staging_.PlaceFor(target.Folder), target.Name, item.Offset,
                                block.Length};
@@ -190,11 +197,16 @@ private:
                 messages_.Skipped = true;
                 break;
         }
+        Done(index, block.Length);
+        return true;
+    }
+
+    // The entry is settled: the next one's commit may go ahead, and its bytes count.
+    void Done(std::size_t index, std::int32_t length) {
         if (ahead_) ahead_->Settled(index);
-        run_.DoneBytes += block.Length;
+        run_.DoneBytes += length;
         host_.SetGaugePosition(ScaleForGauge(run_.DoneBytes, run_.TotalBytes));
         host_.ProcessMessages();
-        return true;
     }
 
     // Commits the entry's complete temporary file, written ahead or written here. A target that

@@ -9,6 +9,7 @@ enum class TEntryAction {
     Created,         // the target did not exist
     WrittenInPlace,  // another program held the target open with write sharing
     Skipped,         // the target was left as it was (Ignore, or a question closed as Cancel)
+    Unchanged,       // held by another program, but it already held the entry's bytes
     Failed,          // the entry stopped the run
 };
 

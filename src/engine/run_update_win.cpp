@@ -9,6 +9,7 @@
 #include "engine/byte_counts.h"
 #include "engine/check_archive_win.h"
 #include "engine/extract_archive_win.h"
+#include "engine/held_targets_win.h"
 #include "engine/seal_check_win.h"
 #include "engine/seal_key_win.h"
 #include "engine/update_archives.h"
@@ -41,7 +42,7 @@ TRunArchives OpenArchives(const TRunContext& run) {
 // stored as the extraction would store it. A run with no archive at all installs nothing, and
 // says so. Every target is judged against those of the entries before it, in both archives: a
 // file and a folder of one name cannot both be written. The seal is judged first: an archive the
-// vendor did not ship is read no further.
+// vendor did not ship is read no further. Last, the targets other programs hold are asked about.
 bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
@@ -78,7 +79,17 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
-    return true;
+    // Files in use (the installed program, still running) are found and asked about before
+    // anything is written, so that Abort leaves the installation as it was.
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        TArchiveView& view = archives[i];
+        if (view.State != TArchiveView::TState::Open) continue;
+        SetInstallDirFor(run, host, kUpdateArchives[i]);
+        messages.Error = AskAboutHeldTargets(view, run, host);
+        if (!messages.Error.empty()) return false;
+    }
+    // An abort confirmed meanwhile stops the run before its first write too.
+    return !host.Aborted();
 }
 
 // False when the run stops early, at a failure or after a confirmed abort. An archive that was

@@ -71,6 +71,12 @@ void TWriteAhead::PostAhead(std::size_t current) {
     const TArchiveCheck& check = archive_.Check;
     const std::size_t end = std::min(check.Table.Items.size(), current + kMaxEntriesInFlight);
     while (nextToPost_ < end) {
+        // A target the check decided about (skipped, or already holding the update) is passed
+        // over: nothing of it is ever written, and the commits after it wait for its turn.
+        if (PlanOf(archive_, nextToPost_) != TTargetPlan::Write) {
+            ++nextToPost_;
+            continue;
+        }
         const TBlockCheck& block = check.Blocks[nextToPost_];
         if (block.Problem != TBlockProblem::None) return;
         const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);

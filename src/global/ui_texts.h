@@ -113,6 +113,10 @@ inline std::string LogReplaced(const std::string& target) { return "Заменё
 inline std::string LogCreated(const std::string& target) { return "Создан: \"" + target + "\"."; }
 inline std::string LogWrittenInPlace(const std::string& target) { return "Записан на месте: \"" + target + "\"."; }
 inline std::string LogSkipped(const std::string& target) { return "Пропущен: \"" + target + "\"."; }
+// A target in use that already held the update's bytes: left as it was.
+inline std::string LogUnchanged(const std::string& target) {
+    return "Без изменений (уже содержит обновление): \"" + target + "\".";
+}
 inline std::string LogFailed(const std::string& target) { return "Не записан: \"" + target + "\"."; }
 inline std::string LogQuestion(const std::string& question) { return "Вопрос: " + question; }
 inline std::string LogAnswer(const std::string& answer) { return "Ответ: " + answer + "."; }

@@ -1,7 +1,7 @@
 // Holds a file open the way another program would, until released.
-//   hold_file <path> <none|rw> <ready event> <release event> <timeout ms>
-// Opens the file for reading and writing with no sharing (none) or with read and write sharing
-// (rw), sets the ready event, and keeps the file open until the release event is set or the
+//   hold_file <path> <none|r|rw> <ready event> <release event> <timeout ms>
+// Opens the file for reading and writing with no sharing (none), with read sharing only (r), or
+// with read and write sharing (rw), sets the ready event, and keeps the file open until the release event is set or the
 // timeout ends. Exit status: 0 released, 1 bad arguments or the file could not be opened,
 // 2 timed out.
 #include <windows.h>
@@ -17,8 +17,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc != 6) return 1;
     const std::wstring share = argv[2];
-    if (share != L"none" && share != L"rw") return 1;
-    const DWORD shareMode = share == L"rw" ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    if (share != L"none" && share != L"r" && share != L"rw") return 1;
+    const DWORD shareMode = share == L"rw" ? FILE_SHARE_READ | FILE_SHARE_WRITE : share == L"r" ? FILE_SHARE_READ : 0;
 
     UniqueHandle file(CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, shareMode, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));

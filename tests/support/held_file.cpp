@@ -27,7 +27,7 @@ HeldFile::HeldFile(const std::string& path, TSharing sharing) {
         return;
     }
     std::wstring command = L"\"" + Widen(SiblingPath("hold_file.exe")) + L"\" \"" + Widen(path) + L"\" " +
-                           (sharing == TSharing::None ? L"none" : L"rw") + L" " + readyName + L" " + releaseName +
+                           (sharing == TSharing::None ? L"none" : sharing == TSharing::Read ? L"r" : L"rw") + L" " + readyName + L" " + releaseName +
                            L" " + std::to_wstring(kHoldTimeoutMs);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

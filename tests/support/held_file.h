@@ -9,7 +9,8 @@ namespace driver {
 
 class HeldFile {
 public:
-    enum class TSharing { None, ReadWrite };
+    // Read: others may read it, as a running program holds its own files.
+    enum class TSharing { None, Read, ReadWrite };
     // Starts the holder and returns once it holds the file (fails the test otherwise).
     HeldFile(const std::string& path, TSharing sharing);
     HeldFile(const HeldFile&) = delete;

@@ -1,0 +1,90 @@
+#include "engine/held_targets_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/file_stream_win.h"
+#include "global/dialog_buttons.h"
+#include "global/error_mode_win.h"
+#include "global/handles_win.h"
+#include "global/long_path_win.h"
+#include "global/path_text.h"
+#include "global/shell_folders_win.h"
+#include "global/ui_texts.h"
+
+namespace {
+
+enum class TTargetTest { Absent, Writable, Held };
+
+// What the entry's turn will try, tried without writing: the rename over the target needs it
+// opened for deleting, the write in place opened for writing with the sharing another program
+// allowed. A read-only target opens for deleting all the same (its turn clears the attribute).
+TTargetTest TestTarget(const std::wstring& target) {
+    const QuietErrorMode quiet;
+    if (UniqueHandle(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
+        return TTargetTest::Writable;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TTargetTest::Absent;
+    if (UniqueHandle(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+        return TTargetTest::Writable;
+    return TTargetTest::Held;
+}
+
+// True when the target can be read and holds exactly the entry's bytes.
+bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offset, std::int32_t length) {
+    const QuietErrorMode quiet;
+    const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart != length) return false;
+    TFileByteSource data(archive);
+    TFileByteSource held(file.Get());
+    if (!data.Seek(static_cast<std::int64_t>(offset) + 4)) return false;
+    std::vector<char> expected(std::size_t{64} << 10), found(expected.size());
+    for (std::int64_t left = length; left > 0;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(left, expected.size()));
+        if (data.Read(expected.data(), chunk) != chunk || held.Read(found.data(), chunk) != chunk ||
+            std::memcmp(expected.data(), found.data(), chunk) != 0)
+            return false;
+        left -= static_cast<std::int64_t>(chunk);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
+    const TArchiveCheck& check = view.Check;
+    view.Plans.assign(check.Table.Items.size(), TTargetPlan::Write);
+    std::unordered_map<std::string, std::string> expanded;  // each stored folder expanded once
+    for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {
+        const TSplitPath stored = SplitFilePath(check.Table.Items[i].Name);
+        auto folder = expanded.find(stored.Folder);
+        if (folder == expanded.end())
+            folder = expanded.emplace(stored.Folder, ExpandPathMacros(stored.Folder, run.InstallDir)).first;
+        const std::string target = folder->second + "\\" + stored.Name;
+        const std::wstring wide = WidePath(target);
+        for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {
+            if (HoldsTheEntry(wide, view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
+                view.Plans[i] = TTargetPlan::Unchanged;
+                break;
+            }
+            const int answer = host.AskUser(texts::FileWriteError(target), mbAbort | mbRetry | mbIgnore);
+            if (answer == mrAbort) {
+                if (run.Log) run.Log->Entry(target, TEntryAction::Failed);
+                return texts::FileWriteError(target);
+            }
+            if (answer != mrRetry) {
+                view.Plans[i] = TTargetPlan::Skip;
+                break;
+            }
+        }
+    }
+    return {};
+}
