@@ -147,7 +147,9 @@ TEST_F(Run, FailureInTheFirstArchiveIsShownAndTheSecondNotBegun) {
     ASSERT_NO_FATAL_FAILURE(CloseFinishPage(1));  // failed
 }
 
-TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
+// The installed program still running holds one of its files: the question comes before any file
+// changed, and Ignore installs everything else.
+TEST_F(Run, LockedTargetIsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtractsTheRest) {
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
                                                 {"%InstallDir%\\locked.txt", "new locked"},
                                                 {"%InstallDir%\\c.txt", "new c"}}));
@@ -164,8 +166,9 @@ TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
     ASSERT_NE(question, nullptr) << "no question about the locked file";
     EXPECT_EQ(DialogMessage(question), "Ошибка записи файла: \"" + locked + "\".");
     EXPECT_EQ(DialogButtons(question), (std::vector<std::string>{"&Отказ", "&Повтор", "&Игнор"}));
-    EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\a.txt"), "new a");
+    EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\a.txt"));
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\c.txt"));
+    EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
     ClickDialogButton(question, "&Игнор");
 
     // The run goes on to its end without a box, but a skipped file leaves the update incomplete.
@@ -173,6 +176,7 @@ TEST_F(Run, LockedTargetIgnoredLeavesItAndExtractsTheRest) {
     EXPECT_EQ(FindDialog(kErrorTitle), nullptr);
     holder.Release();
     EXPECT_EQ(ReadFileText(locked), "old locked");
+    EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\a.txt"), "new a");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\c.txt"), "new c");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work");
     ASSERT_NO_FATAL_FAILURE(CloseFinishPage(4));  // incomplete: a file was skipped

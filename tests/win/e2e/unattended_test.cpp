@@ -679,9 +679,9 @@ TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
                               "Ответ: Да.",
                               "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
                               "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
-                              "Создан: \"" + map + "a.txt\".",
                               "Вопрос: Ошибка записи файла: \"" + map + "locked.txt\".",
                               "Ответ: Игнор.",
+                              "Создан: \"" + map + "a.txt\".",
                               "Пропущен: \"" + map + "locked.txt\".",
                               "Создан: \"" + install + "\\VelmoraWork\\work.txt\".",
                               "Итог: не завершено: пропущен файл (код завершения 4).",
@@ -689,13 +689,42 @@ TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
     EXPECT_EQ(LogLines(), expected);
 }
 
-// Aborted while a later target is held: the question about that target is closed by the
-// program, which is ending, and the log gives the answer as the program's, not the user's.
+// The installed program still running holds the last file of the first archive: the unattended
+// run tries it again as at a turn, then stops before its first write, with every file as it was.
+TEST_F(Unattended, ALateHeldTargetStopsTheRunBeforeItsFirstWrite) {
+    PrepareUpdate();
+    WriteTestFile(MapFile("shared.txt"), "old shared");
+    driver::HeldFile holder(MapFile("shared.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    ShortenRetryWait(10);
+    const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(1));
+    holder.Release();
+
+    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "old map");
+    EXPECT_FALSE(FolderExists(MapFile("Data")));
+    EXPECT_EQ(ReadFileText(MapFile("shared.txt")), "old shared");
+    EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
+    const std::string message = "Ошибка записи файла: \"" + MapFile("shared.txt") + "\".";
+    std::vector<std::string> expected = LogStart(arguments) + std::vector<std::string>{
+                                            "Папка установки: \"" + InstallFolder() + "\".",
+                                            "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
+                                            "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                                            "Вопрос: " + message};
+    expected.insert(expected.end(), 30, "Ответ без участия пользователя: Повтор.");
+    expected.insert(expected.end(), {"Ответ без участия пользователя: Отказ.",
+                                     "Не записан: \"" + MapFile("shared.txt") + "\".", "Ошибка: " + message,
+                                     "Итог: ошибка, обновление не завершено (код завершения 1)."});
+    EXPECT_EQ(LogLines(), expected);
+}
+
+// Aborted while a later target is held (held only once the run is under way, so that its question
+// comes at its turn): the question about that target is closed by the program, which is ending,
+// and the log gives the answer as the program's, not the user's.
 TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
     MarkInstalled(InstallFolder());
     WriteTestFile(MapFile("held.txt"), "old held");
-    driver::HeldFile holder(MapFile("held.txt"), driver::HeldFile::TSharing::None);
-    ASSERT_TRUE(holder.Holding());
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
                                                 {"%InstallDir%\\held.txt", "new held"},
                                                 {"%InstallDir%\\c.txt", "new c"}}));
@@ -705,6 +734,11 @@ TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
     ASSERT_NO_FATAL_FAILURE(Start(LogSwitch()));
     ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
     ASSERT_TRUE(WaitForPage(Progress));
+    // The first entry written: the check before the first write is behind the run.
+    LetEntriesGo(1);
+    ASSERT_TRUE(WatchUntil([&] { return LogHolds("Создан: \"" + MapFile("a.txt") + "\"."); }));
+    driver::HeldFile holder(MapFile("held.txt"), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
     ASSERT_TRUE(WaitForFocusText("Прервать"));
     driver::Click(VisibleControl("Прервать"));
     const HWND question = WaitForDialog(kConfirmTitle);
@@ -719,9 +753,9 @@ TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
                               "Папка установки: \"" + InstallFolder() + "\".",
                               "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
                               "Архив проверен: \"" + Archive("UpdatesWork.dt") + "\".",
+                              "Создан: \"" + MapFile("a.txt") + "\".",
                               "Вопрос: " + std::string(texts::kAbortQuestion),
                               "Ответ: OK.",
-                              "Создан: \"" + MapFile("a.txt") + "\".",
                               "Вопрос: Ошибка записи файла: \"" + MapFile("held.txt") + "\".",
                               "Ответ без участия пользователя: Отмена.",
                               "Пропущен: \"" + MapFile("held.txt") + "\".",
