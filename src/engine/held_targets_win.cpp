@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,21 +60,46 @@ bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offs
     return true;
 }
 
-}  // namespace
+// Every target tested, by the window's thread and one more thread side by side: each test is a
+// trip through the file system (and its filters, a virus scanner's among them), and two overlap
+// where one would wait. Like the rest of the check it takes a moment, without the window's messages.
+std::vector<TTargetTest> TestTargets(const std::vector<std::wstring>& targets) {
+    std::vector<TTargetTest> tests(targets.size(), TTargetTest::Absent);
+    std::atomic<std::size_t> next{0};
+    const auto testSome = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < targets.size();)
+            tests[i] = TestTarget(targets[i]);
+    };
+    {
+        const std::jthread other(testSome);
+        testSome();
+    }
+    return tests;
+}
 
-std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
+std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
     const TArchiveCheck& check = view.Check;
-    view.Plans.assign(check.Table.Items.size(), TTargetPlan::Write);
+    const std::size_t count = check.Table.Items.size();
+    view.Plans.assign(count, TTargetPlan::Write);
+    std::vector<std::string> targets;
+    std::vector<std::wstring> wide;
+    targets.reserve(count);
+    wide.reserve(count);
     std::unordered_map<std::string, std::string> expanded;  // each stored folder expanded once
-    for (std::size_t i = 0; i < check.Table.Items.size(); ++i) {
-        const TSplitPath stored = SplitFilePath(check.Table.Items[i].Name);
+    for (const TFileItem& item : check.Table.Items) {
+        const TSplitPath stored = SplitFilePath(item.Name);
         auto folder = expanded.find(stored.Folder);
         if (folder == expanded.end())
             folder = expanded.emplace(stored.Folder, ExpandPathMacros(stored.Folder, run.InstallDir)).first;
-        const std::string target = folder->second + "\\" + stored.Name;
-        const std::wstring wide = WidePath(target);
-        for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {
-            if (HoldsTheEntry(wide, view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
+        targets.push_back(folder->second + "\\" + stored.Name);
+        wide.push_back(WidePath(targets.back()));
+    }
+    const std::vector<TTargetTest> tests = TestTargets(wide);
+    // The questions in table order, on the window's thread.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& target = targets[i];
+        for (TTargetTest test = tests[i]; test == TTargetTest::Held; test = TestTarget(wide[i])) {
+            if (HoldsTheEntry(wide[i], view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
                 view.Plans[i] = TTargetPlan::Unchanged;
                 break;
             }
@@ -87,4 +115,17 @@ std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExt
         }
     }
     return {};
+}
+
+}  // namespace
+
+std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
+    try {
+        return AskAboutEach(view, run, host);
+    } catch (const std::exception& error) {
+        // As the extraction stores an exception raised while it handles an entry.
+        return error.what();
+    } catch (...) {
+        return std::string(texts::kUnknownException);
+    }
 }

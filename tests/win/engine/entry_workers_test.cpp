@@ -30,6 +30,7 @@
 #include "support/disk_sink.h"
 #include "support/extraction_test.h"
 #include "support/held_file.h"
+#include "support/recorded_log.h"
 #include "support/test_files.h"
 #include "support/wait_until.h"
 
@@ -367,16 +368,6 @@ TEST_F(EntryWorkersTest, TheWindowStaysResponsiveWhileAWorkerWritesAnEntry) {
 }
 
 // What the run's log is told, in order.
-class TRecordedLog final : public IRunLog {
-public:
-    std::vector<std::pair<std::string, TEntryAction>> Entries;
-    void ArchiveChecked(const std::string&, const std::string&) override {}
-    void ArchiveAbsent(const std::string&) override {}
-    void Entry(const std::string& target, TEntryAction action) override { Entries.emplace_back(target, action); }
-    void RecordPlaceRefused(const std::string&) override {}
-    void Error(const std::string&) override {}
-};
-
 // A test build that holds the run before each entry's turn commits what it lets through as the
 // program does: while the window's thread stands before the second entry, the workers commit the
 // entries after it.

@@ -18,6 +18,7 @@
 #include "global/wide_win.h"
 #include "support/held_file.h"
 #include "support/hook_reset.h"
+#include "support/recorded_log.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -29,17 +30,6 @@ constexpr int kCount = 40;
 std::string Name(int entry) { return NumberedName(entry, ".txt"); }
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 std::string New(int entry) { return "new " + std::to_string(entry); }
-
-// What the run logs of its entries.
-class TEntryLog final : public IRunLog {
-public:
-    std::vector<std::pair<std::string, TEntryAction>> Entries;
-    void ArchiveChecked(const std::string&, const std::string&) override {}
-    void ArchiveAbsent(const std::string&) override {}
-    void Entry(const std::string& target, TEntryAction action) override { Entries.emplace_back(target, action); }
-    void RecordPlaceRefused(const std::string&) override {}
-    void Error(const std::string&) override {}
-};
 
 class HeldTargetsTest : public ::testing::Test {
 protected:
@@ -89,7 +79,7 @@ protected:
     std::string map = install + "\\VelmoraMap";
     TRunContext run;
     TScriptedHost host;
-    TEntryLog log;
+    TRecordedLog log;
 };
 
 TEST_F(HeldTargetsTest, AbortBeforeTheFirstWriteLeavesEveryFileAsItWas) {

@@ -24,6 +24,7 @@
 #include "support/extraction_test.h"
 #include "support/file_checks.h"
 #include "support/private_records.h"
+#include "support/recorded_log.h"
 #include "support/test_files.h"
 #include "support/unix_shell.h"
 
@@ -44,17 +45,6 @@ std::string DescriptorText(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMAT
     LocalFree(descriptor);
     return result;
 }
-
-// What the run logs of the records' place.
-class TRecordedPlaces final : public IRunLog {
-public:
-    std::vector<std::string> Refused;
-    void ArchiveChecked(const std::string&, const std::string&) override {}
-    void ArchiveAbsent(const std::string&) override {}
-    void Entry(const std::string&, TEntryAction) override {}
-    void RecordPlaceRefused(const std::string& place) override { Refused.push_back(place); }
-    void Error(const std::string&) override {}
-};
 
 class StagingRecordsTest : public ExtractionTest {
 protected:
@@ -154,7 +144,7 @@ TEST_F(StagingRecordsTest, APlaceOthersMayWriteIsNeverReadAndTheRunStagesBesideI
         LocalFree(loose);
         ASSERT_EQ(DescriptorText(place.Get(), SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION), "O:BU");
     }
-    TRecordedPlaces log;
+    TRecordedLog log;
     run.Log = &log;
     std::vector<std::string> stagingDuringTheRun;
     test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
@@ -167,7 +157,7 @@ TEST_F(StagingRecordsTest, APlaceOthersMayWriteIsNeverReadAndTheRunStagesBesideI
     EXPECT_EQ(ReadBytes(Target("b.txt")), "new b");
     EXPECT_EQ(ReadBytes(left.Path + "\\" + TempNameFor("a.txt", 1)), "left");
     EXPECT_EQ(stagingDuringTheRun, std::vector<std::string>{});
-    EXPECT_EQ(log.Refused, std::vector<std::string>{"HKLM\\" + records.Key()});
+    EXPECT_EQ(log.RefusedPlaces, std::vector<std::string>{"HKLM\\" + records.Key()});
     RemoveTree(folder / "elsewhere");
     records.Clear();
 }
