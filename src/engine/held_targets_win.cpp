@@ -3,10 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <exception>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -60,20 +58,12 @@ bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offs
     return true;
 }
 
-// Every target tested, by the window's thread and one more thread side by side: each test is a
-// trip through the file system (and its filters, a virus scanner's among them), and two overlap
-// where one would wait. Like the rest of the check it takes a moment, without the window's messages.
+// Every target tested, in table order. (A second thread testing beside the window's gained
+// nothing measurable under Wine, whose server answers one request at a time.)
 std::vector<TTargetTest> TestTargets(const std::vector<std::wstring>& targets) {
-    std::vector<TTargetTest> tests(targets.size(), TTargetTest::Absent);
-    std::atomic<std::size_t> next{0};
-    const auto testSome = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < targets.size();)
-            tests[i] = TestTarget(targets[i]);
-    };
-    {
-        const std::jthread other(testSome);
-        testSome();
-    }
+    std::vector<TTargetTest> tests;
+    tests.reserve(targets.size());
+    for (const std::wstring& target : targets) tests.push_back(TestTarget(target));
     return tests;
 }
 
