@@ -219,7 +219,7 @@ if(CMAKE_HOST_UNIX)
     set_tests_properties(win.unix_side_hidden PROPERTIES
         FIXTURES_REQUIRED "${WIN_SESSION_FIXTURES}"
         ENVIRONMENT "INSTALLER_TESTS_HIDE_UNIX_SIDE=1;SCREENSHOT_DIR=${WIN_SCREENSHOT_DIR}"
-        PASS_REGULAR_EXPRESSION "needs the Unix tools sha256sum and openssl"
+        PASS_REGULAR_EXPRESSION "needs the Unix tools \\(sha256sum, openssl, ln\\)"
         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|\\[       OK \\]"
         TIMEOUT ${WIN_TEST_TIMEOUT})
 endif()

@@ -12,10 +12,14 @@
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
 #include "global/win_error_win.h"
+#include "global/windows_names.h"
 
 namespace {
 
-std::string TargetOf(const TEntryCopy& entry) { return entry.Folder + "\\" + entry.Name; }
+// The target as Windows finds it (full, normalised, case folded): two spellings of one file, in
+// letter case, through "..", or through "%WinDir%\Fonts" and "%Fonts%", are one target, whose
+// second commit waits for the first one's close instead of being refused by it.
+std::string TargetOf(const TEntryCopy& entry) { return FoldCaseAsWindows(ResolvedPath(entry.Folder + "\\" + entry.Name)); }
 
 }  // namespace
 
