@@ -24,10 +24,11 @@ TArchiveVerdict JudgeArchiveEntries(const TArchiveCheck& check, const std::strin
             collision = run.Targets.Meet(resolvedFolder, resolvedTarget, {run.Archive, i});
         if (collision && collision->Clash == TTargetClash::FolderThroughFile)
             return {texts::FolderCreateError(folder), i, collision};
-        if (IsUncreatableName(stored.Name)) return {texts::FileWriteError(target), i, std::nullopt};
-        if (collision) return {texts::FileWriteError(target), i, collision};
+        // In the order of the entry's turn: its folder made, its block read, its file written.
         if (check.Blocks[i].Problem != TBlockProblem::None)
             return {texts::ArchiveEntryReadError(archivePath, target), i, std::nullopt};
+        if (IsUncreatableName(stored.Name)) return {texts::FileWriteError(target), i, std::nullopt};
+        if (collision) return {texts::FileWriteError(target), i, collision};
     }
     return {};
 }

@@ -1,7 +1,7 @@
 // What a run makes of one archive before it writes anything: the message the extraction would
-// stop with, judged entry by entry in table order as the extraction meets them (the target path,
-// against the entries before it in the run, then the data block). The installer and `dtpack
-// check` both call it.
+// stop with, judged entry by entry in table order as the extraction meets them (its folder,
+// against the entries before it in the run, then its data block, then its file). The installer
+// and `dtpack check` both call it.
 #pragma once
 
 #include <cstddef>

@@ -152,17 +152,49 @@ TEST(RunTargets, CollisionRules) {
     }
 }
 
-// An entry whose name Windows can never create stops with that first; a collision comes before
-// a damaged block of the same entry, as the target comes before the block.
-TEST(RunTargets, AnEntryIsJudgedPathFirst) {
-    TArchiveBytes archive = SoundArchive({{"%InstallDir%\\x", "1"}, {"%InstallDir%\\x\\y.txt", "2"}});
-    archive.CutTo(archive.Size() - 1);
-    MemorySource source(archive.Bytes());
-    TRunTargets targets;
-    TRunPlace place{targets, 0, [](const std::string& path) { return dtpack::ModelledPath(path, 0); }};
-    const TArchiveVerdict verdict =
-        JudgeArchiveEntries(ReadTableAndBlocks(source), "a.dt", [](const std::string& folder) { return folder; }, place);
-    EXPECT_EQ(verdict.Message, "Ошибка создания директории: \"%InstallDir%\\x\".");
+// An entry meets its problems in the order of its turn: its folder is made (a folder through an
+// earlier file stops it there), then its block is read, then its file is written (a name Windows
+// can never create, or an earlier entry's folder, stops it there). Installer and dtpack alike.
+TEST(RunTargets, AnEntrysMessageIsTheOneItsTurnMeetsFirst) {
+    struct TOrderCase {
+        const char* Name;
+        TEntries Entries;  // the last one's block lies past the archive's end where `Damaged`
+        bool Damaged;
+        std::string Message;  // dtpack's words: the macros as stored
+    };
+    const std::string readError = "Ошибка чтения архива: \"a.dt\", ";
+    const TOrderCase cases[] = {
+        {"a folder through a file, a damaged block",
+         {{"%InstallDir%\\x", "1"}, {"%InstallDir%\\x\\y.txt", "2"}}, true,
+         "Ошибка создания директории: \"%InstallDir%\\x\"."},
+        {"a file over a folder, a damaged block",
+         {{"%InstallDir%\\x\\y.txt", "1"}, {"%InstallDir%\\x", "2"}}, true,
+         readError + "\"%InstallDir%\\x\"."},
+        {"a name Windows cannot create, a damaged block", {{"%InstallDir%\\a.txt", "1"}, {"%InstallDir%\\con", "2"}},
+         true, readError + "\"%InstallDir%\\con\"."},
+        {"a file over a folder, a sound block",
+         {{"%InstallDir%\\x\\y.txt", "1"}, {"%InstallDir%\\x", "2"}}, false,
+         "Ошибка записи файла: \"%InstallDir%\\x\"."},
+        {"a name Windows cannot create, a sound block", {{"%InstallDir%\\a.txt", "1"}, {"%InstallDir%\\con", "2"}},
+         false, "Ошибка записи файла: \"%InstallDir%\\con\"."},
+    };
+    for (const TOrderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchiveBytes archive = SoundArchive(c.Entries);
+        if (c.Damaged) {
+            // The last entry's offset, the last field of the table, past the end.
+            std::size_t table = 4;
+            for (const auto& entry : c.Entries) table += EntrySize(entry.first);
+            archive.SetInt32At(table - 4, 1 << 30);
+        }
+        MemorySource source(archive.Bytes());
+        TRunTargets targets;
+        TRunPlace place{targets, 0, [](const std::string& path) { return dtpack::ModelledPath(path, 0); }};
+        const TArchiveVerdict verdict = JudgeArchiveEntries(ReadTableAndBlocks(source), "a.dt",
+                                                            [](const std::string& folder) { return folder; }, place);
+        EXPECT_EQ(verdict.Message, c.Message);
+        EXPECT_EQ(verdict.Entry, std::optional<std::size_t>(1));
+    }
 }
 
 TEST(RunTargets, DtpackPlacesWhatTheStoredPathTells) {
