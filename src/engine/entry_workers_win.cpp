@@ -145,8 +145,13 @@ void TEntryWorkers::WaitLocked(std::unique_lock<TSlimLock>& lock, const std::fun
     const auto interval = std::chrono::milliseconds(kProcessMessagesIntervalMs);
     auto last = Clock::now();
     while (!done()) {
+        // Without a callback there is nothing to pace: a wait until the next change.
+        if (!whileWaiting_) {
+            changed_.wait(lock);
+            continue;
+        }
         changed_.wait_until(lock, last + interval);
-        if (done() || !whileWaiting_ || Clock::now() < last + interval) continue;
+        if (done() || Clock::now() < last + interval) continue;
         lock.unlock();
         try {
             whileWaiting_();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,7 +34,13 @@ namespace {
 
 enum class TWriteOutcome { Written, WrittenInPlace, Skipped, ReadFailed, Aborted };
 
-std::uint64_t TickCount() { return static_cast<std::uint64_t>(GetTickCount64()); }
+// Milliseconds of a monotonic clock finer than the system tick (16 ms steps would let a 50 ms pace
+// stretch to 64).
+std::uint64_t TickCount() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // The window's thread takes each entry in table order: its folder, its label, the question about
 // it, the byte count. With workers, the entries' data is written ahead of their turn and
