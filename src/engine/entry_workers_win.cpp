@@ -16,10 +16,12 @@
 
 namespace {
 
-// The target as Windows finds it (full, normalised, case folded): two spellings of one file, in
-// letter case, through "..", or through "%WinDir%\Fonts" and "%Fonts%", are one target, whose
-// second commit waits for the first one's close instead of being refused by it.
-std::string TargetOf(const TEntryCopy& entry) { return FoldCaseAsWindows(ResolvedPath(entry.Folder + "\\" + entry.Name)); }
+std::string TargetOf(const TEntryCopy& entry) { return entry.Folder + "\\" + entry.Name; }
+
+// The target as Windows finds it (full, normalised, case folded), for comparing only: two
+// spellings of one file, in letter case, through "..", or through "%WinDir%\Fonts" and "%Fonts%",
+// are one target, whose second commit waits for the first one's close instead of being refused.
+std::string TargetKeyOf(const TEntryCopy& entry) { return FoldCaseAsWindows(ResolvedPath(TargetOf(entry))); }
 
 }  // namespace
 
@@ -60,7 +62,7 @@ void TEntryWorkers::Post(TEntryCopy entry, std::size_t index, bool commitAhead) 
         threads_.reserve(count_);
         for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this, i] { Work(readers_[i].Get(), buffers_[i]); });
     }
-    const std::string target = TargetOf(entry);
+    const std::string target = TargetKeyOf(entry);
     auto job = std::make_shared<TJob>(std::move(entry), index);
     inFlight_.push_back(job);
     {
