@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/file_stream_win.h"
+#include "engine/handle_files_win.h"
 #include "global/dialog_buttons.h"
 #include "global/error_mode_win.h"
 #include "global/handles_win.h"
@@ -16,6 +19,8 @@
 #include "global/path_text.h"
 #include "global/shell_folders_win.h"
 #include "global/ui_texts.h"
+#include "global/wide_win.h"
+#include "global/windows_names.h"
 
 namespace {
 
@@ -58,38 +63,57 @@ bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offs
     return true;
 }
 
-// Every target tested, in table order. (A second thread testing beside the window's gained
-// nothing measurable under Wine, whose server answers one request at a time.)
-std::vector<TTargetTest> TestTargets(const std::vector<std::wstring>& targets) {
-    std::vector<TTargetTest> tests;
-    tests.reserve(targets.size());
-    for (const std::wstring& target : targets) tests.push_back(TestTarget(target));
-    return tests;
-}
+// The names in each target folder, listed once through a handle, as Windows compares them: a
+// target that is not there needs no test (under Wine a missing name is looked for by reading its
+// whole folder, once per name). A folder that cannot be listed, though it is there, has every
+// target in it tested.
+class TFolderNames {
+public:
+    // True unless the listing of the folder of `target` (an extended-length path) shows no such name.
+    bool MayHold(const std::string& target) {
+        const std::size_t slash = target.rfind('\\');
+        if (slash == std::string::npos) return true;
+        auto [folder, added] = folders_.try_emplace(target.substr(0, slash));
+        if (added) folder->second = List(folder->first);
+        return !folder->second || folder->second->contains(FoldCaseAsWindows(std::string_view(target).substr(slash + 1)));
+    }
+
+private:
+    using TNames = std::unordered_set<std::string>;
+    static std::optional<TNames> List(const std::string& folder) {
+        const QuietErrorMode quiet;
+        const UniqueHandle handle = OpenFolderToList(folder);
+        if (!handle) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TNames{};
+            return std::nullopt;
+        }
+        TNames names;
+        if (!ForEachIn(handle.Get(), [&](const std::wstring& name, DWORD) { names.insert(FoldCaseAsWindows(Narrow(name))); }))
+            return std::nullopt;
+        return names;
+    }
+
+    std::unordered_map<std::string, std::optional<TNames>> folders_;
+};
 
 std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
     const TArchiveCheck& check = view.Check;
     const std::size_t count = check.Table.Items.size();
     view.Plans.assign(count, TTargetPlan::Write);
-    std::vector<std::string> targets;
-    std::vector<std::wstring> wide;
-    targets.reserve(count);
-    wide.reserve(count);
     std::unordered_map<std::string, std::string> expanded;  // each stored folder expanded once
-    for (const TFileItem& item : check.Table.Items) {
-        const TSplitPath stored = SplitFilePath(item.Name);
+    TFolderNames present;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TSplitPath stored = SplitFilePath(check.Table.Items[i].Name);
         auto folder = expanded.find(stored.Folder);
         if (folder == expanded.end())
             folder = expanded.emplace(stored.Folder, ExpandPathMacros(stored.Folder, run.InstallDir)).first;
-        targets.push_back(folder->second + "\\" + stored.Name);
-        wide.push_back(WidePath(targets.back()));
-    }
-    const std::vector<TTargetTest> tests = TestTargets(wide);
-    // The questions in table order, on the window's thread.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& target = targets[i];
-        for (TTargetTest test = tests[i]; test == TTargetTest::Held; test = TestTarget(wide[i])) {
-            if (HoldsTheEntry(wide[i], view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
+        const std::string target = folder->second + "\\" + stored.Name;
+        const std::string resolved = ResolvedPath(target);
+        if (!present.MayHold(resolved)) continue;
+        const std::wstring wide = Widen(resolved);
+        for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {
+            if (HoldsTheEntry(wide, view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
                 view.Plans[i] = TTargetPlan::Unchanged;
                 break;
             }

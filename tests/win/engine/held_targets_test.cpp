@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/held_file.h"
 #include "support/hook_reset.h"
 #include "support/recorded_log.h"
+#include "support/file_checks.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -30,6 +32,10 @@ constexpr int kCount = 40;
 std::string Name(int entry) { return NumberedName(entry, ".txt"); }
 std::string Old(int entry) { return "old " + std::to_string(entry); }
 std::string New(int entry) { return "new " + std::to_string(entry); }
+std::string ToUpper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 class HeldTargetsTest : public ::testing::Test {
 protected:
@@ -136,6 +142,22 @@ TEST_F(HeldTargetsTest, IgnoreSkipsAtItsTurnWithoutASecondQuestionAndEachHeldTar
     EXPECT_EQ(Logged(12), TEntryAction::Skipped);
     EXPECT_EQ(Logged(35), TEntryAction::Skipped);
     EXPECT_TRUE(host.ErrorBoxes.empty());
+}
+
+// The folder's listing spares the tests of targets that are not there; a held one spelt in other
+// letters than the archive's is found all the same.
+TEST_F(HeldTargetsTest, AHeldTargetSpeltInOtherLettersIsFoundBeforeTheFirstWrite) {
+    WriteTestFile(source + "\\UpdatesMap.dt",
+                  SoundArchive({{"%InstallDir%\\new.txt", "new"}, {"%InstallDir%\\" + ToUpper(Name(35)), New(35)}})
+                      .Bytes());
+    driver::HeldFile holder(Target(35), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(holder.Holding());
+    host.Answers = {mrAbort};
+
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
+
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{texts::FileWriteError(map + "\\" + ToUpper(Name(35)))});
+    EXPECT_FALSE(FileExists(map + "\\new.txt"));
 }
 
 // The running program's own files that did not change cost the user nothing.
