@@ -20,6 +20,7 @@
 #include "engine/file_stream_win.h"
 #include "engine/in_place_writer_win.h"
 #include "engine/leftovers_win.h"
+#include "engine/staging_records_win.h"
 #include "engine/staging_win.h"
 #include "engine/run_log.h"
 #include "engine/test_hooks_win.h"
@@ -286,6 +287,8 @@ void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunCon
     }
     try {
         ReadViewBlocks(archive);
+        // As a run's check does, before the first write.
+        RemoveLeftStaging([&host] { host.ProcessMessages(); });
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
         return;

@@ -12,6 +12,7 @@
 #include "engine/held_targets_win.h"
 #include "engine/seal_check_win.h"
 #include "engine/seal_key_win.h"
+#include "engine/staging_records_win.h"
 #include "engine/update_archives.h"
 #include "global/path_text.h"
 #include "global/ui_texts.h"
@@ -79,6 +80,8 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
+    // What a killed run left is removed before anything is written, the window answering meanwhile.
+    RemoveLeftStaging([&host] { host.ProcessMessages(); });
     // Files in use (the installed program, still running) are found and asked about before
     // anything is written, so that Abort leaves the installation as it was.
     for (std::size_t i = 0; i < archives.size(); ++i) {

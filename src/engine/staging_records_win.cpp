@@ -168,17 +168,19 @@ TRecordRead ReadRecord(HKEY record) {
     return read;
 }
 
-// Removes what one record names, and the record when everything is gone.
-void RemoveLeftBy(HKEY place, const std::wstring& name) {
+// Removes what one record names, and the record when everything is gone. False for a record of a
+// run in flight, which is left as it is.
+bool RemoveLeftBy(HKEY place, const std::wstring& name) {
     RegKey record;
-    if (RegOpenKeyExW(place, name.c_str(), 0, KEY_READ | kView, record.Receive()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(place, name.c_str(), 0, KEY_READ | kView, record.Receive()) != ERROR_SUCCESS) return false;
     const TRecordRead read = ReadRecord(record.Get());
-    if (read.Owner && StillRuns(*read.Owner)) return;
+    if (read.Owner && StillRuns(*read.Owner)) return false;
     bool allGone = true;
     for (const TStagingLine& line : read.Lines)
         if (!RemoveLeftFolder(line)) allGone = false;
     record = RegKey();
     if (allGone) RegDeleteKeyExW(place, name.c_str(), kView, 0);
+    return true;
 }
 
 bool IsEmptyKey(HKEY key) {
@@ -275,7 +277,8 @@ void TRunRecord::Remove() {
     RegDeleteKeyExW(place_, name_.c_str(), kView, 0);
 }
 
-void RemoveLeftStaging(const TRecordPlace& place) {
+void RemoveLeftStaging(const std::function<void()>& between) {
+    const TRecordPlace place = TRecordPlace::Open(false, nullptr);
     if (place.State() != TRecordPlace::TState::Opened) return;
     // The names first: removing records while enumerating would shift the indexes.
     std::vector<std::wstring> names;
@@ -286,5 +289,6 @@ void RemoveLeftStaging(const TRecordPlace& place) {
         if (result == ERROR_NO_MORE_ITEMS) break;
         if (result == ERROR_SUCCESS) names.emplace_back(name, length);
     }
-    for (const std::wstring& name : names) RemoveLeftBy(place.Key(), name);
+    for (const std::wstring& name : names)
+        if (RemoveLeftBy(place.Key(), name) && between) between();
 }

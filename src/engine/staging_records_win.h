@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -71,4 +72,6 @@ private:
 // Removes the staging folders that records of killed runs name, and those records, through handles
 // only: a folder is opened without following a link, recognised by its identity, and emptied of
 // our temporary files relative to its handle. A record whose process still runs is left alone.
-void RemoveLeftStaging(const TRecordPlace& place);
+// `between` runs after each killed run's record (the window's messages are handled there). A place that is
+// missing or fails its check is left as it is (the extraction that stages says so in the log).
+void RemoveLeftStaging(const std::function<void()>& between);

@@ -37,7 +37,6 @@ bool FilesInSubfoldersInheritLess(const std::string& folder) {
 
 TStaging::TStaging(const TRandom& random, IRunLog* log)
     : random_(random), log_(log), place_(TRecordPlace::Open(false, log)) {
-    RemoveLeftStaging(place_);
     // A place that failed its check is not tried again by this extraction.
     recordFailed_ = place_.State() == TRecordPlace::TState::Refused;
 }

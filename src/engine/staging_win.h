@@ -8,7 +8,7 @@
 // made, and its identity once it is. It is made and opened in one step and held without delete
 // sharing until it is removed through that handle, so no one can move or swap it while the run
 // lives. The folders are removed when the extraction ends, however it ends; the record goes with
-// them. A run that was killed leaves its record, and the next extraction of any update removes
+// them. A run that was killed leaves its record, and the check of the next run of any update removes
 // what it names before it writes anything.
 #pragma once
 
@@ -24,7 +24,8 @@
 
 class TStaging {
 public:
-    // Removes what killed runs left (records whose process no longer runs). `log` may be empty.
+    // What killed runs left is removed before, by the run's check (RemoveLeftStaging). `log` may be
+    // empty.
     TStaging(const TRandom& random, IRunLog* log);
     TStaging(const TStaging&) = delete;
     TStaging& operator=(const TStaging&) = delete;

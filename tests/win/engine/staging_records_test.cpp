@@ -220,6 +220,22 @@ TEST_F(StagingRecordsTest, AKilledRunsRecordIsHonouredAndOnlyOurFilesGo) {
     EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
 }
 
+// What a killed run left goes before the first write, with the window's messages handled after it.
+TEST_F(StagingRecordsTest, AKilledRunsLeftoversGoBeforeTheFirstWriteWithMessagesHandled) {
+    const TStagingLine left = LeftStagingFolder(folder / "killed");
+    PlantRecord({left});
+    bool goneBeforeTheFirstWrite = false;
+    host.OnProcessMessages = [&](int call) {
+        if (call == 1) goneBeforeTheFirstWrite = !FolderExists(left.Path) && !FileExists(Target("a.txt"));
+    };
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "new"}})), "");
+
+    EXPECT_TRUE(goneBeforeTheFirstWrite);
+    EXPECT_EQ(ReadBytes(Target("a.txt")), "new");
+    RemoveTree(folder / "killed");
+}
+
 // While the run lives its staging folder cannot be moved (to a folder of a user's, where a swap
 // could redirect its removal), the records' place is the administrators' alone, as the run made
 // it; afterwards neither is left.
