@@ -166,6 +166,7 @@ TEST_F(Run, LockedTargetIsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtr
     ASSERT_NE(question, nullptr) << "no question about the locked file";
     EXPECT_EQ(DialogMessage(question), "Ошибка записи файла: \"" + locked + "\".");
     EXPECT_EQ(DialogButtons(question), (std::vector<std::string>{"&Отказ", "&Повтор", "&Игнор"}));
+    driver::SaveScreenshot(driver::ScreenshotFolder() + "held_before_first_write.bmp");
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\a.txt"));
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\c.txt"));
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));

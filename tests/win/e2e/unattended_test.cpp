@@ -145,7 +145,8 @@ protected:
 
     // The wizard's error box with `message`, closed with Enter; under /S no window at all. Then
     // the program ends with `status`.
-    void ExpectErrorBoxOrNothing(bool silent, const std::string& message, DWORD status) {
+    // `screenshot`: a file name in the screenshot folder for the box, when given.
+    void ExpectErrorBoxOrNothing(bool silent, const std::string& message, DWORD status, const char* screenshot = nullptr) {
         if (silent) {
             ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(status));
             return;
@@ -160,6 +161,7 @@ protected:
         ASSERT_TRUE(driver::WaitForBoxReady(box));
         EXPECT_EQ(driver::ReadBox(box).Message, message);
         ASSERT_TRUE(driver::BringToFront(box));
+        if (screenshot) driver::SaveScreenshot(driver::ScreenshotFolder() + screenshot, box);
         driver::PressKey(VK_RETURN);
         EXPECT_TRUE(EndsWithStatus(status));
         for (const TSeenWindow& seen : seen_) EXPECT_NE(seen.ClassName, "TFormMain") << "the wizard opened";
@@ -630,7 +632,7 @@ TEST_P(RefusedLog, KeepsEveryByteAndInstallsNothing) {
     const std::string log = kept.front();
     ASSERT_NO_FATAL_FAILURE(
         Launch(std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder()));
-    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 87));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 87, "refused_log_box.bmp"));
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadFileText(kept[i]), before[i]) << kept[i];
     if (kept.size() > 1) {
         EXPECT_EQ(LinkCount(log), kept.size()) << "the names of the file changed";
