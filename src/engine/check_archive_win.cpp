@@ -14,8 +14,7 @@ std::string CheckBeforeFirstWrite(TArchiveView& view, const TRunContext& run, TR
         ReadViewBlocks(view);
         // Targets are compared as Windows will find them: macros expanded, the path normalised.
         TRunPlace place{targets, archive, [](const std::string& path) { return ResolvedPath(path); }};
-        // Each folder the table names is expanded once: the whole check takes a moment, and the
-        // extraction expands every entry's folder again at its turn.
+        // Each folder the table names is expanded once here: the whole check takes a moment.
         std::unordered_map<std::string, std::string> expanded;
         const auto expand = [&](const std::string& folder) -> const std::string& {
             auto found = expanded.find(folder);
