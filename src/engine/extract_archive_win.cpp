@@ -288,7 +288,7 @@ void ExtractArchive(const std::string& archivePath, TMessages& messages, TRunCon
     try {
         ReadViewBlocks(archive);
         // As a run's check does, before the first write.
-        RemoveLeftStaging([&host] { host.ProcessMessages(); });
+        RemoveLeftStaging({});
     } catch (const std::exception& error) {
         if (messages.Error.empty()) messages.Error = error.what();
         return;

@@ -72,6 +72,6 @@ private:
 // Removes the staging folders that records of killed runs name, and those records, through handles
 // only: a folder is opened without following a link, recognised by its identity, and emptied of
 // our temporary files relative to its handle. A record whose process still runs is left alone.
-// `between` runs after each killed run's record (the window's messages are handled there). A place that is
-// missing or fails its check is left as it is (the extraction that stages says so in the log).
+// `between`, when given, runs after each killed run's record. A place that is missing or fails its
+// check is left as it is (the extraction that stages says so in the log).
 void RemoveLeftStaging(const std::function<void()>& between);

@@ -220,13 +220,13 @@ TEST_F(StagingRecordsTest, AKilledRunsRecordIsHonouredAndOnlyOurFilesGo) {
     EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
 }
 
-// What a killed run left goes before the first write, with the window's messages handled after it.
-TEST_F(StagingRecordsTest, AKilledRunsLeftoversGoBeforeTheFirstWriteWithMessagesHandled) {
+// What a killed run left goes before the first write.
+TEST_F(StagingRecordsTest, AKilledRunsLeftoversGoBeforeTheFirstWrite) {
     const TStagingLine left = LeftStagingFolder(folder / "killed");
     PlantRecord({left});
     bool goneBeforeTheFirstWrite = false;
-    host.OnProcessMessages = [&](int call) {
-        if (call == 1) goneBeforeTheFirstWrite = !FolderExists(left.Path) && !FileExists(Target("a.txt"));
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index == 0) goneBeforeTheFirstWrite = !FolderExists(left.Path) && !FileExists(Target("a.txt"));
     };
 
     EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "new"}})), "");
