@@ -67,6 +67,13 @@ std::wstring NativePath(const std::string& path) {
     return wide;
 }
 
+// The attributes of the open file or folder; nothing when the system cannot say.
+std::optional<DWORD> AttributesOf(HANDLE file) {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info)) return std::nullopt;
+    return info.FileAttributes;
+}
+
 constexpr ACCESS_MASK kHeldFolderAccess = DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr ULONG kHeldFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -102,15 +109,13 @@ UniqueHandle OpenFolderToList(const std::string& path) {
 }
 
 bool FolderIsPlain(HANDLE folder) {
-    FILE_BASIC_INFO info{};
-    if (!GetFileInformationByHandleEx(folder, FileBasicInfo, &info, sizeof info)) return false;
-    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const std::optional<DWORD> attributes = AttributesOf(folder);
+    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) && !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool IsLink(HANDLE file) {
-    FILE_BASIC_INFO info{};
-    return !GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) ||
-           (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const std::optional<DWORD> attributes = AttributesOf(file);
+    return !attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 UniqueHandle OpenFileIn(HANDLE folder, std::wstring_view name) {

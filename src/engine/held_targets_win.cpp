@@ -42,11 +42,13 @@ TTargetTest TestTarget(const std::wstring& target) {
     return TTargetTest::Held;
 }
 
-// True when the target can be read and holds exactly the entry's bytes.
+// True when the target can be read and holds exactly the entry's bytes. A link there is read as
+// itself, not followed, as the test above opens it: the elevated run reads nothing through it.
 bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offset, std::int32_t length) {
     const QuietErrorMode quiet;
     const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart != length) return false;
     TFileByteSource data(archive);

@@ -26,6 +26,8 @@ public:
     TTempFile& operator=(TTempFile&& other) noexcept;
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
+    // Deletes the file through its own handle unless committed or kept: whatever was renamed or
+    // linked meanwhile, it is this file that goes.
     ~TTempFile();
 
     HANDLE Handle() const noexcept { return handle_.Get(); }
@@ -39,8 +41,6 @@ public:
     bool RenameOver(const std::wstring& target);
     // Closes the file and leaves it where it is: the only place left that holds what it holds.
     void Keep() noexcept;
-    // Deleted through its own handle unless committed or kept: whatever was renamed or linked
-    // meanwhile, it is this file that goes.
 
 private:
     TTempFile(std::wstring path, UniqueHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
