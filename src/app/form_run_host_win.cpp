@@ -25,6 +25,9 @@ TFormRunHost::TFormRunHost(TFormMain& form, TClock clock)
     if (!SetWindowSubclass(form_.LabelFileName, PacedLabelProc, kPacedLabelSubclass, 0))
         RaiseLastError("SetWindowSubclass");
     form_.ProgressBar.SetDrawAtOnce(false);
+    // Room for the label of any file name (255 characters, each of up to three bytes), so that an
+    // entry's turn that only reports allocates nothing for its label.
+    caption_.reserve(kCaptionRoom);
 }
 
 TFormRunHost::~TFormRunHost() {
@@ -35,15 +38,18 @@ TFormRunHost::~TFormRunHost() {
 }
 
 void TFormRunHost::ShowChanged() {
-    if (caption_) {
-        form_.SetControlText(form_.LabelFileName, *caption_);
-        caption_.reset();
+    if (captionChanged_) {
+        form_.SetControlText(form_.LabelFileName, caption_);
+        captionChanged_ = false;
         InvalidateRect(form_.LabelFileName, nullptr, TRUE);
     }
     form_.ProgressBar.InvalidateChanged();
 }
 
-void TFormRunHost::SetFileNameCaption(const std::string& caption) { caption_ = caption; }
+void TFormRunHost::SetFileNameCaption(const std::string& caption) {
+    caption_.assign(caption);
+    captionChanged_ = true;
+}
 void TFormRunHost::SetGaugePosition(std::int32_t position) { form_.ProgressBar.SetPosition(position); }
 
 // Nothing is marked for painting between frames, so that an empty queue stays cheap to look at.

@@ -1,6 +1,7 @@
 // The engine's view of the wizard window during a run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,5 +56,7 @@ private:
     TClock clock_;
     std::optional<std::uint64_t> lastFrame_;
     std::uint64_t lastLook_ = 0;          // when the queue was last looked at
-    std::optional<std::string> caption_;  // the label's text, waiting for the next frame
+    static constexpr std::size_t kCaptionRoom = 1024;
+    std::string caption_;  // the label's text, waiting for the next frame when captionChanged_
+    bool captionChanged_ = false;
 };

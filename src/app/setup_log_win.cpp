@@ -32,24 +32,6 @@ std::string AnswerCaption(int answer) {
     return text;
 }
 
-// A message may hold a line break of its own ("\r" before its second line): in the log it stays
-// on its one line.
-std::string OnOneLine(const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
-    return line;
-}
-
-std::string LocalTime() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
-    return text;
-}
-
 // What the handle tells about the file opened at the log path, and its first bytes (`head` holds
 // what facts.Head shows). False when the file cannot be examined, so nothing is taken unseen.
 bool ReadFacts(HANDLE file, std::string& head, TLogTargetFacts& facts) {
@@ -103,12 +85,42 @@ TSetupLog::TOpening TSetupLog::Open(const std::string& path) {
     return opening;
 }
 
-void TSetupLog::Write(const std::string& text) {
+void TSetupLog::Write(std::string_view text) noexcept {
     DWORD written = 0;
     WriteFile(file_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void TSetupLog::Line(const std::string& text) { Write(LocalTime() + OnOneLine(text) + "\r\n"); }
+void TSetupLog::Line(const std::string& text) { LineOf({text}); }
+
+void TSetupLog::LineOf(std::initializer_list<std::string_view> parts) noexcept {
+    const auto put = [this](std::string_view text) {
+        for (const char c : text) {
+            if (lineLength_ == line_.size()) {
+                Write({line_.data(), lineLength_});
+                lineLength_ = 0;
+            }
+            // A message may hold a line break of its own ("\r" before its second line): in the log
+            // it stays on its one line.
+            line_[lineLength_++] = c == '\r' || c == '\n' ? ' ' : c;
+        }
+    };
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char time[32];
+    const int length = std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth,
+                                      now.wDay, now.wHour, now.wMinute, now.wSecond);
+    lineLength_ = 0;
+    put({time, length > 0 ? static_cast<std::size_t>(length) : 0});
+    for (const std::string_view part : parts) put(part);
+    if (lineLength_ + 2 > line_.size()) {
+        Write({line_.data(), lineLength_});
+        lineLength_ = 0;
+    }
+    line_[lineLength_++] = '\r';
+    line_[lineLength_++] = '\n';
+    Write({line_.data(), lineLength_});
+    lineLength_ = 0;
+}
 
 void TSetupLog::Start(const std::string& commandLine) { Line(texts::LogStart(commandLine)); }
 void TSetupLog::InstallFolder(const std::string& folder) { Line(texts::LogInstallFolder(folder)); }
@@ -123,14 +135,16 @@ void TSetupLog::ArchiveChecked(const std::string& archivePath, const std::string
 void TSetupLog::ArchiveAbsent(const std::string& archivePath) { Line(texts::LogArchiveAbsent(archivePath)); }
 
 void TSetupLog::Entry(const std::string& target, TEntryAction action) {
+    std::string_view lead = texts::kLogFailed;
     switch (action) {
-        case TEntryAction::Replaced: Line(texts::LogReplaced(target)); return;
-        case TEntryAction::Created: Line(texts::LogCreated(target)); return;
-        case TEntryAction::WrittenInPlace: Line(texts::LogWrittenInPlace(target)); return;
-        case TEntryAction::Skipped: Line(texts::LogSkipped(target)); return;
-        case TEntryAction::Unchanged: Line(texts::LogUnchanged(target)); return;
-        case TEntryAction::Failed: Line(texts::LogFailed(target)); return;
+        case TEntryAction::Replaced: lead = texts::kLogReplaced; break;
+        case TEntryAction::Created: lead = texts::kLogCreated; break;
+        case TEntryAction::WrittenInPlace: lead = texts::kLogWrittenInPlace; break;
+        case TEntryAction::Skipped: lead = texts::kLogSkipped; break;
+        case TEntryAction::Unchanged: lead = texts::kLogUnchanged; break;
+        case TEntryAction::Failed: break;
     }
+    LineOf({lead, target, texts::kLogEntryEnd});
 }
 
 void TSetupLog::RecordPlaceRefused(const std::string& place) { Line(texts::LogRecordPlaceRefused(place)); }

@@ -3,8 +3,12 @@
 // line is written through at once, so a run that is killed leaves its log up to that moment.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/exit_status.h"
 #include "engine/run_log.h"
@@ -37,10 +41,14 @@ public:
 
 private:
     // A failed write is not reported: the run it describes matters more than its log.
-    void Write(const std::string& text);
+    void Write(std::string_view text) noexcept;
     void Line(const std::string& text);
+    // A line of these parts, put together in line_: nothing allocated.
+    void LineOf(std::initializer_list<std::string_view> parts) noexcept;
 
     UniqueHandle file_;
+    std::array<char, 1024> line_{};
+    std::size_t lineLength_ = 0;
 };
 
 struct TSetupLog::TOpening {

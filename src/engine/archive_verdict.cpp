@@ -22,6 +22,7 @@ TArchiveVerdict JudgeArchiveEntries(const TArchiveCheck& check, const std::strin
         std::optional<TTargetCollision> collision;
         if (!resolvedFolder.empty() && !resolvedTarget.empty())
             collision = run.Targets.Meet(resolvedFolder, resolvedTarget, {run.Archive, i});
+        if (run.Met) run.Met(i, folder, resolvedFolder, resolvedTarget);
         if (collision && collision->Clash == TTargetClash::FolderThroughFile)
             return {texts::FolderCreateError(folder), i, collision};
         // In the order of the entry's turn: its folder made, its block read, its file written.

@@ -30,6 +30,11 @@ struct TRunPlace {
     TRunTargets& Targets;
     std::size_t Archive = 0;
     std::function<std::string(const std::string& path)> Resolve;
+    // Told of each entry judged, in table order: its folder expanded, and the folder and the target
+    // as Resolve made them. May be empty.
+    std::function<void(std::size_t entry, const std::string& folder, const std::string& resolvedFolder,
+                       const std::string& resolvedTarget)>
+        Met = {};
 };
 
 // A refused table (a count out of range, an empty archive, a table cut short of its count) is a

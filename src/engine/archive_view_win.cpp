@@ -2,9 +2,27 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+
 #include "engine/file_stream_win.h"
 #include "global/error_mode_win.h"
+#include "global/long_path_win.h"
+#include "global/path_text.h"
+#include "global/shell_folders_win.h"
 #include "global/win_error_win.h"
+#include "global/windows_names.h"
+
+TEntryPlace PlaceOfEntry(const std::string& folder, const std::string& name, std::string resolvedFolder,
+                         std::string resolvedTarget) {
+    if (resolvedFolder.empty()) resolvedFolder = ResolvedPath(folder);
+    if (resolvedTarget.empty()) resolvedTarget = ResolvedPath(folder + "\\" + name);
+    TEntryPlace place;
+    place.Folder = folder;
+    place.FolderKey = FoldCaseAsWindows(resolvedFolder);
+    place.TargetKey = FoldCaseAsWindows(resolvedTarget);
+    place.Target = std::move(resolvedTarget);
+    return place;
+}
 
 TArchiveView OpenArchiveView(const std::string& path) {
     TArchiveView view;
@@ -38,4 +56,19 @@ void ReadViewBlocks(TArchiveView& view) {
     // positions, and a positional read moves the file pointer).
     if (!source.Seek(0)) RaiseLastError("SetFilePointerEx");
     view.Check = ReadTableAndBlocks(source);
+}
+
+void PlaceViewEntries(TArchiveView& view, const std::string& installDir) {
+    const auto& items = view.Check.Table.Items;
+    view.Places.clear();
+    view.Places.reserve(items.size());
+    view.PlacedFor = installDir;
+    std::unordered_map<std::string, std::string> expanded;  // each stored folder part expanded once
+    for (const TFileItem& item : items) {
+        const TSplitPath stored = SplitFilePath(item.Name);
+        auto folder = expanded.find(stored.Folder);
+        if (folder == expanded.end())
+            folder = expanded.emplace(stored.Folder, ExpandPathMacros(stored.Folder, installDir)).first;
+        view.Places.push_back(PlaceOfEntry(folder->second, stored.Name));
+    }
 }

@@ -19,6 +19,21 @@ enum class TTargetPlan : std::uint8_t {
     Unchanged,  // held, but it already holds the entry's bytes: its turn leaves it as it is
 };
 
+// Where an entry goes, as the run's check found it. Two spellings of one file (letter case, "..",
+// "%WinDir%\Fonts" and "%Fonts%") have one key: everything that compares targets or folders
+// compares these.
+struct TEntryPlace {
+    std::string Folder;  // its folder part expanded, as the extraction spells it
+    std::string FolderKey;  // the folder as Windows finds it: full, normalised, case folded
+    std::string Target;     // the file as the file calls get it: full, normalised
+    std::string TargetKey;  // the file as Windows finds it: Target case folded
+};
+
+// The place of an entry whose folder part expands to `folder`; the resolutions as the check made
+// them (empty: resolved here).
+TEntryPlace PlaceOfEntry(const std::string& folder, const std::string& name, std::string resolvedFolder = {},
+                         std::string resolvedTarget = {});
+
 struct TArchiveView {
     enum class TState {
         Absent,      // no file of that name: the run passes over it
@@ -35,6 +50,10 @@ struct TArchiveView {
     // One for each entry of the table once the run's check has looked at the targets in use;
     // empty before (every entry written).
     std::vector<TTargetPlan> Plans;
+    // One for each entry of the table once the check has placed it (fewer where the check stopped);
+    // empty before. PlacedFor: what "%InstallDir%" stood for then.
+    std::vector<TEntryPlace> Places;
+    std::string PlacedFor;
 };
 
 inline TTargetPlan PlanOf(const TArchiveView& view, std::size_t index) {
@@ -45,3 +64,5 @@ inline TTargetPlan PlanOf(const TArchiveView& view, std::size_t index) {
 TArchiveView OpenArchiveView(const std::string& path);
 // Reads the table and every block's length through the view's handle into view.Check.
 void ReadViewBlocks(TArchiveView& view);
+// Places every entry of the table, its folder part expanded as for `installDir`, without judging it.
+void PlaceViewEntries(TArchiveView& view, const std::string& installDir);

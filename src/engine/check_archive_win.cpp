@@ -6,6 +6,7 @@
 
 #include "engine/archive_verdict.h"
 #include "global/long_path_win.h"
+#include "global/path_text.h"
 #include "global/shell_folders_win.h"
 #include "global/ui_texts.h"
 
@@ -14,6 +15,16 @@ std::string CheckBeforeFirstWrite(TArchiveView& view, const TRunContext& run, TR
         ReadViewBlocks(view);
         // Targets are compared as Windows will find them: macros expanded, the path normalised.
         TRunPlace place{targets, archive, [](const std::string& path) { return ResolvedPath(path); }};
+        // Each entry's place, found once here, is what the extraction compares its targets and
+        // folders by.
+        view.Places.clear();
+        view.Places.reserve(view.Check.Table.Items.size());
+        view.PlacedFor = run.InstallDir;
+        place.Met = [&view](std::size_t entry, const std::string& folder, const std::string& resolvedFolder,
+                            const std::string& resolvedTarget) {
+            const std::string name = SplitFilePath(view.Check.Table.Items[entry].Name).Name;
+            view.Places.push_back(PlaceOfEntry(folder, name, resolvedFolder, resolvedTarget));
+        };
         // Each folder the table names is expanded once here: the whole check takes a moment.
         std::unordered_map<std::string, std::string> expanded;
         const auto expand = [&](const std::string& folder) -> const std::string& {

@@ -103,15 +103,13 @@ std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHos
     const TArchiveCheck& check = view.Check;
     const std::size_t count = check.Table.Items.size();
     view.Plans.assign(count, TTargetPlan::Write);
-    std::unordered_map<std::string, std::string> expanded;  // each stored folder expanded once
+    // Each entry as the check placed it.
+    if (view.Places.size() != count || view.PlacedFor != run.InstallDir) PlaceViewEntries(view, run.InstallDir);
     TFolderNames present;
     for (std::size_t i = 0; i < count; ++i) {
-        const TSplitPath stored = SplitFilePath(check.Table.Items[i].Name);
-        auto folder = expanded.find(stored.Folder);
-        if (folder == expanded.end())
-            folder = expanded.emplace(stored.Folder, ExpandPathMacros(stored.Folder, run.InstallDir)).first;
-        const std::string target = folder->second + "\\" + stored.Name;
-        const std::string resolved = ResolvedPath(target);
+        const TEntryPlace& place = view.Places[i];
+        const std::string target = place.Folder + "\\" + SplitFilePath(check.Table.Items[i].Name).Name;
+        const std::string& resolved = place.Target;
         if (!present.MayHold(resolved)) continue;
         const std::wstring wide = Widen(resolved);
         for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {

@@ -14,10 +14,11 @@
 
 class TLeftovers {
 public:
-    // Lists `folder` for temporary files of ours, the first time it is named.
-    void ScanOnce(const std::string& folder);
-    // The target `name` in `folder` has been written: removes the files left for exactly it.
-    void RemoveFor(const std::string& folder, const std::string& name);
+    // Lists `folder` for temporary files of ours, the first time its key (the folder as Windows
+    // finds it) is named. Whether any were found there.
+    bool ScanOnce(const std::string& folder, const std::string& key);
+    // The target `name` in the folder of `key` has been written: removes the files left for exactly it.
+    void RemoveFor(const std::string& key, const std::string& name);
 
 private:
     struct TFound {

@@ -62,8 +62,8 @@ TRunRecord* TStaging::Record() {
     return record_ ? &*record_ : nullptr;
 }
 
-const std::string& TStaging::PlaceFor(const std::string& folder) {
-    const auto [place, added] = places_.try_emplace(folder, folder);
+const std::string& TStaging::PlaceFor(const std::string& folder, const std::string& key) {
+    const auto [place, added] = places_.try_emplace(key, folder);
     if (!added || !MayStageIn(folder) || FilesInSubfoldersInheritLess(folder)) return place->second;
     TRunRecord* record = Record();
     if (!record) return place->second;

@@ -35,8 +35,10 @@ public:
     // The folder where the temporary files of targets in `folder` are created: the run's staging
     // folder inside it, made at the first call for that folder; the folder itself where a staging
     // folder would give the files another descriptor, where it cannot be made or recorded, and where
-    // a record could not name it (not a local folder). Only the window's thread calls it.
-    const std::string& PlaceFor(const std::string& folder);
+    // a record could not name it (not a local folder). `key` names the folder as Windows finds it
+    // (engine/archive_view_win.h): two spellings of one folder share one place. Only the window's
+    // thread calls it.
+    const std::string& PlaceFor(const std::string& folder, const std::string& key);
 
 private:
     // The run's record, begun at the first staging folder; nothing once it could not be.
@@ -44,7 +46,7 @@ private:
 
     const TRandom& random_;
     IRunLog* log_;
-    std::unordered_map<std::string, std::string> places_;  // target folder -> where its files go
+    std::unordered_map<std::string, std::string> places_;  // target folder's key -> where its files go
     std::vector<UniqueHandle> made_;  // each staging folder made, held
     TRecordPlace place_;
     std::optional<TRunRecord> record_;

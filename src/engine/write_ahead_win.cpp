@@ -7,70 +7,72 @@
 #include "global/path_text.h"
 #include "global/shell_folders_win.h"
 
-TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::string& installDir, const TRandom& random,
-                         unsigned workers, std::size_t bufferSize, bool noteExisting, std::function<void()> whileWaiting)
+TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::vector<TEntryPlace>& places,
+                         const std::string& installDir, const TRandom& random, unsigned workers, std::size_t bufferSize,
+                         bool noteExisting, TWaitPacing& pacing,
+                         std::function<TTurnReport(std::size_t index, const TEntryCopy& entry)> prepare)
     : archive_(archive),
+      places_(places),
       installDir_(installDir),
-      workers_(archive.Handle.Get(), random, workers, bufferSize, noteExisting, std::move(whileWaiting)) {}
+      prepare_(std::move(prepare)),
+      workers_(archive.Handle.Get(), random, workers, bufferSize, noteExisting, pacing) {}
 
-std::optional<std::string> TWriteAhead::CommittedAheadFolder(std::size_t index) const {
-    const auto entry = committedAhead_.find(index);
-    if (entry == committedAhead_.end()) return std::nullopt;
-    return entry->second;
+void TWriteAhead::FolderReady(const std::string& folderKey, const std::string& staging, bool commitAhead) {
+    folders_.insert_or_assign(folderKey, TFolder{staging, commitAhead});
 }
 
-void TWriteAhead::FolderReady(const std::string& storedFolder, const std::string& folder,
-                              const std::string& staging) {
-    folders_.insert_or_assign(storedFolder, TFolder{folder, staging});
+const TTurnReport* TWriteAhead::HandedToCommitAhead(std::size_t index) {
+    const std::optional<TEntryWorkers::TOldest> oldest = workers_.Oldest();
+    return oldest && oldest->Index == index && oldest->CommitAhead ? oldest->Report : nullptr;
 }
 
-bool TWriteAhead::MayCommitAhead(const std::string& storedFolder) const {
-    return !ExpansionMayChange(storedFolder, installDir_);
-}
-
-void TWriteAhead::Post(TEntryCopy entry, std::size_t index, const std::string& storedFolder) {
-    const bool ahead = MayCommitAhead(storedFolder);
-    if (ahead) committedAhead_.insert_or_assign(index, entry.Folder);
-    workers_.Post(std::move(entry), index, ahead);
+void TWriteAhead::Post(TEntryCopy entry, std::size_t index, std::string_view key, bool commitAhead) {
+    TTurnReport report = prepare_(index, entry);
+    workers_.Post(std::move(entry), std::move(report), index, key, commitAhead);
     ++nextToPost_;
 }
 
-TWriteAhead::TTaken TWriteAhead::Take(std::size_t index, const TEntryCopy& entry, const TCopyPacing& pacing) {
-    committedAhead_.erase(index);
+TWriteAhead::TTaken TWriteAhead::TakeAhead(std::size_t index) { return Settle(index, workers_.TakeOldest()); }
+
+TWriteAhead::TTaken TWriteAhead::Take(std::size_t index, const TEntryCopy& entry, std::string_view key) {
     // Written ahead into a folder that is no longer this entry's (the fonts folder changed in the
     // registry meanwhile): the entries behind it may be too. Nothing of them was committed: an
     // entry of such a folder holds every later commit until its turn.
-    if (workers_.InFlight() > 0 && workers_.Oldest().Folder != entry.Folder) {
+    if (const auto oldest = workers_.Oldest(); oldest && oldest->Folder != entry.Folder) {
         workers_.DropAll();
-        committedAhead_.clear();
         nextToPost_ = index;
     }
-    if (nextToPost_ == index) {
-        // At its turn: its steps that could fail are behind it.
-        workers_.Post(entry, index, true);
-        ++nextToPost_;
-    }
+    // At its turn: its steps that could fail are behind it.
+    if (nextToPost_ == index) Post(entry, index, key, true);
     workers_.AllowCommitsThrough(index);
     PostAhead(index);
-    TEntryWorkers::TDone done = workers_.TakeOldest(pacing);
+    return Settle(index, workers_.TakeOldest());
+}
+
+TWriteAhead::TTaken TWriteAhead::Settle(std::size_t index, TEntryWorkers::TDone done) {
     if (done.Error) std::rethrow_exception(done.Error);
-    if (done.Committed) return {true, done.Existed, std::nullopt};
-    if (done.Copy.Result == TEntryCopyResult::Written) return {false, false, std::move(done.Copy.File)};
+    TTaken taken{done.Committed, done.Existed, std::nullopt, std::move(done.Entry), std::move(done.Report)};
+    if (done.Committed) return taken;
+    if (done.Copy.Result == TEntryCopyResult::Written) {
+        taken.File = std::move(done.Copy.File);
+        return taken;
+    }
     // What failed ahead of the entry's turn (a full disk) may have passed since, and the entries
     // written behind it may have taken the room it needed: they are dropped, and the entry is
     // written again now, as if no worker had gone ahead. Only a failure then is asked about.
     workers_.DropAll();
-    committedAhead_.clear();
     nextToPost_ = index + 1;
-    return {};
+    return taken;
 }
 
 void TWriteAhead::Settled(std::size_t index) { workers_.Settled(index); }
 
+void TWriteAhead::Stop(const std::function<void(const TEntryJob& job)>& committed) { workers_.DropAll(committed); }
+
 void TWriteAhead::PostAhead(std::size_t current) {
     const TArchiveCheck& check = archive_.Check;
-    const std::size_t end = std::min(check.Table.Items.size(), current + kMaxEntriesInFlight);
-    while (nextToPost_ < end) {
+    const std::size_t end = std::min({check.Table.Items.size(), places_.size(), current + kMaxEntriesInFlight});
+    while (nextToPost_ < end && workers_.MayPost()) {
         // A target the check decided about (skipped, or already holding the update) is passed
         // over: nothing of it is ever written, and the commits after it wait for its turn.
         if (PlanOf(archive_, nextToPost_) != TTargetPlan::Write) {
@@ -79,11 +81,14 @@ void TWriteAhead::PostAhead(std::size_t current) {
         }
         const TBlockCheck& block = check.Blocks[nextToPost_];
         if (block.Problem != TBlockProblem::None) return;
-        const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);
-        const auto folder = folders_.find(stored.Folder);
+        const TEntryPlace& place = places_[nextToPost_];
+        const auto folder = folders_.find(place.FolderKey);
         if (folder == folders_.end()) return;
-        Post(TEntryCopy{folder->second.Folder, folder->second.Staging, stored.Name,
-                        check.Table.Items[nextToPost_].Offset, block.Length},
-             nextToPost_, stored.Folder);
+        const TSplitPath stored = SplitFilePath(check.Table.Items[nextToPost_].Name);
+        // An entry whose own spelling of the folder may expand otherwise by its turn makes it again there.
+        const bool ahead = folder->second.CommitAhead && !ExpansionMayChange(stored.Folder, installDir_);
+        Post(TEntryCopy{place.Folder, folder->second.Staging, stored.Name, check.Table.Items[nextToPost_].Offset,
+                        block.Length},
+             nextToPost_, place.TargetKey, ahead);
     }
 }

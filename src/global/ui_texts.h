@@ -109,15 +109,16 @@ inline std::string LogInstallFolder(const std::string& folder) { return "Пап�
 inline std::string LogArchiveAbsent(const std::string& archive) { return "Архив отсутствует: \"" + archive + "\"."; }
 inline std::string LogArchiveSound(const std::string& archive) { return "Архив проверен: \"" + archive + "\"."; }
 inline std::string LogArchiveDamaged(const std::string& message) { return "Архив не прошёл проверку: " + message; }
-inline std::string LogReplaced(const std::string& target) { return "Заменён: \"" + target + "\"."; }
-inline std::string LogCreated(const std::string& target) { return "Создан: \"" + target + "\"."; }
-inline std::string LogWrittenInPlace(const std::string& target) { return "Записан на месте: \"" + target + "\"."; }
-inline std::string LogSkipped(const std::string& target) { return "Пропущен: \"" + target + "\"."; }
+// An entry's line: its lead, the target, kLogEntryEnd. Written without a string of its own, so
+// that the line of an entry committed ahead of its turn allocates nothing.
+inline constexpr std::string_view kLogReplaced = "Заменён: \"";
+inline constexpr std::string_view kLogCreated = "Создан: \"";
+inline constexpr std::string_view kLogWrittenInPlace = "Записан на месте: \"";
+inline constexpr std::string_view kLogSkipped = "Пропущен: \"";
 // A target in use that already held the update's bytes: left as it was.
-inline std::string LogUnchanged(const std::string& target) {
-    return "Без изменений (уже содержит обновление): \"" + target + "\".";
-}
-inline std::string LogFailed(const std::string& target) { return "Не записан: \"" + target + "\"."; }
+inline constexpr std::string_view kLogUnchanged = "Без изменений (уже содержит обновление): \"";
+inline constexpr std::string_view kLogFailed = "Не записан: \"";
+inline constexpr std::string_view kLogEntryEnd = "\".";
 inline std::string LogQuestion(const std::string& question) { return "Вопрос: " + question; }
 inline std::string LogAnswer(const std::string& answer) { return "Ответ: " + answer + "."; }
 // An answer the program gives itself: every answer under /S, and in the wizard a question closed

@@ -438,8 +438,9 @@ TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
         SCOPED_TRACE(round);
         holding = false;
         const TRandom random;
-        TEntryWorkers workers(file.Get(), random, kEntryWorkers, 4096, false, {});
-        workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, 0, true);
+        TWaitPacing unpaced;
+        TEntryWorkers workers(file.Get(), random, kEntryWorkers, 4096, false, unpaced);
+        workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, {}, 0, "t.txt", true);
         ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
         workers.DropAll();
         EXPECT_EQ(TemporaryFilesBelow(run.InstallDir), std::vector<std::string>{});
