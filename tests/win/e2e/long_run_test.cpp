@@ -37,10 +37,12 @@ protected:
         ASSERT_TRUE(WaitForFocusText("Прервать"));
     }
     std::string MapFile(const std::string& name) const { return InstallFolder() + "\\VelmoraMap\\" + name; }
-    // The test acts while the first archive is extracted: its last entry is not written yet.
+    // The test acts while the first archive is extracted: the turns of its entries are held (the
+    // workers may have committed its later entries ahead of their turns, as the program does), and
+    // nothing of the second archive is written yet.
     ::testing::AssertionResult StillInFirstArchive() const {
-        if (!FileExists(MapFile("last.txt"))) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the first archive was already extracted";
+        if (!FileExists(InstallFolder() + "\\VelmoraWork\\work.txt")) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the second archive was already begun";
     }
     void ExpectFirstArchiveComplete() const {
         for (int i = 1; i <= kFirstArchiveCount; ++i) EXPECT_EQ(ReadFileText(MapFile(First(i))), First(i));

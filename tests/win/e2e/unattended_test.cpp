@@ -736,11 +736,13 @@ TEST_F(Unattended, WizardLogsAQuestionClosedAfterTheAbortAsTheProgramsAnswer) {
     ASSERT_NO_FATAL_FAILURE(Start(LogSwitch()));
     ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
     ASSERT_TRUE(WaitForPage(Progress));
-    // The first entry written: the check before the first write is behind the run.
-    LetEntriesGo(1);
-    ASSERT_TRUE(WatchUntil([&] { return LogHolds("Создан: \"" + MapFile("a.txt") + "\"."); }));
+    // Held once the check before the first write is behind the run: the workers, which commit the
+    // entries after the first ahead of their turns, find it held, and its turn asks.
+    ASSERT_TRUE(WatchUntil([&] { return LogHolds("Архив проверен: \"" + Archive("UpdatesWork.dt") + "\"."); }));
     driver::HeldFile holder(MapFile("held.txt"), driver::HeldFile::TSharing::None);
     ASSERT_TRUE(holder.Holding());
+    LetEntriesGo(1);
+    ASSERT_TRUE(WatchUntil([&] { return LogHolds("Создан: \"" + MapFile("a.txt") + "\"."); }));
     ASSERT_TRUE(WaitForFocusText("Прервать"));
     driver::Click(VisibleControl("Прервать"));
     const HWND question = WaitForDialog(kConfirmTitle);
