@@ -210,7 +210,10 @@ void TEntryWorkers::Work(HANDLE reader, std::span<char> buffer) noexcept {
                     ended = job.Copy.File.has_value();
                     break;
                 case TSlotWork::Commit: ended = Commit(index, job); break;
-                case TSlotWork::Close: job.Copy.File.reset(); break;
+                case TSlotWork::Close:
+                    if (test_hooks::BeforeRenamedClose) test_hooks::BeforeRenamedClose(index);
+                    job.Copy.File.reset();
+                    break;
                 case TSlotWork::None: break;
             }
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "engine/run_update_win.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
 #include "engine/check_archive_win.h"
+#include "engine/copy_stream.h"
 #include "engine/extract_archive_win.h"
 #include "engine/held_targets_win.h"
 #include "engine/seal_check_win.h"
@@ -80,10 +82,15 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
-    // What a killed run left is removed before anything is written. (Not yet with the window's
-    // messages handled between records: the tests that count the processings of messages would
-    // then count those of whatever a killed test left on the machine.)
-    RemoveLeftStaging({});
+    // What a killed run left is removed before anything is written, the window's messages handled
+    // at least every 50 ms between its records.
+    auto lastHandled = std::chrono::steady_clock::now();
+    RemoveLeftStaging([&host, &lastHandled] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastHandled < std::chrono::milliseconds(kProcessMessagesIntervalMs)) return;
+        host.ProcessMessages();
+        lastHandled = std::chrono::steady_clock::now();
+    });
     // Files in use (the installed program, still running) are found and asked about before
     // anything is written, so that Abort leaves the installation as it was.
     for (std::size_t i = 0; i < archives.size(); ++i) {

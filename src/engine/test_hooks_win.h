@@ -44,6 +44,9 @@ extern std::function<void(std::size_t index, const std::function<void()>& proces
 // done. A test build holds a commit there until the test has let the entry's turn begin; the hook
 // returns once dropped() is true (the run no longer wants the commit), which is then not made.
 extern std::function<void(std::size_t index, const std::function<bool()>& dropped)> BeforeCommit;
+// Runs on a worker before it closes the file it renamed over the target of the entry at `index`: a
+// test holds the close there while later entries come to be committed.
+extern std::function<void(std::size_t index)> BeforeRenamedClose;
 // Runs on a worker, under the workers' lock, when the complete file of the entry at `index` is
 // filed to wait for its commit: a test raises from it what an allocation there would raise.
 extern std::function<void(std::size_t index)> WhenWrittenAhead;

@@ -55,6 +55,7 @@ protected:
     const HookReset<void(std::size_t, const std::function<void()>&)> entryReset{test_hooks::BeforeEntry};
     const HookReset<void(std::size_t, const std::function<bool()>&)> commitReset{test_hooks::BeforeCommit};
     const HookReset<void(std::size_t)> writtenReset{test_hooks::WhenWrittenAhead};
+    const HookReset<void(std::size_t)> closeReset{test_hooks::BeforeRenamedClose};
     TempFolder folder;
     TRunContext run;
     TScriptedHost host;

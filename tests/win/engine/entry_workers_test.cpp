@@ -25,12 +25,17 @@
 #include "engine/test_hooks_win.h"
 #include "global/handles_win.h"
 #include "global/dialog_buttons.h"
+#include "global/folders_win.h"
+#include "global/path_text.h"
+#include "global/shell_folders_win.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/disk_sink.h"
 #include "support/extraction_test.h"
 #include "support/held_file.h"
 #include "support/recorded_log.h"
+#include "support/registry_override.h"
+#include "support/registry_value_guard.h"
 #include "support/test_files.h"
 #include "support/wait_until.h"
 
@@ -570,6 +575,127 @@ TEST_F(EntryWorkersTest, OneTargetTwiceIsCommittedInOrderByTheWorkers) {
 
     EXPECT_TRUE(ReadBytes(Target("t.bin")) == last);
     EXPECT_EQ(onTheWindowThread.load(), 0) << "commits refused and made again on the window's thread";
+}
+
+// One target named in two spellings, whose second commit comes while the first's renamed file is
+// still open (its close held): the turns compare targets as Windows finds them, so the second waits
+// for that close and is committed by a worker, in order, with no question.
+struct TSpellings {
+    const char* Name;
+    std::string First;   // stored paths; "<n>" stands for a file name of this test's own
+    std::string Second;
+};
+
+class OneTargetInTwoSpellingsTest : public EntryWorkersTest, public ::testing::WithParamInterface<TSpellings> {
+protected:
+    RegistryOverride scratch;  // the Shell Folders value is this process's own
+    RegistryValueGuard fonts{HKEY_CURRENT_USER,
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Fonts"};
+    static std::string Spelt(std::string stored, const std::string& name) {
+        return stored.replace(stored.find("<n>"), 3, name);
+    }
+};
+
+TEST_P(OneTargetInTwoSpellingsTest, IsCommittedInOrderWithoutAQuestion) {
+    // The fonts folder as the registry names it is the Windows folder's Fonts: one folder, two macros.
+    fonts.SetText(GetWindowsDir() + "\\Fonts");
+    const std::string name = "twice-" + std::to_string(GetCurrentProcessId()) + ".bin";
+    const TArchiveBytes bytes = SoundArchive({{Spelt(GetParam().First, name), Pattern(3000, 1)},
+                                              {Spelt(GetParam().Second, name), Pattern(2000, 2)},
+                                              {"%InstallDir%\\after.txt", "after"}});
+    const std::string target = ExpandPathMacros(SplitFilePath(Spelt(GetParam().First, name)).Folder, run.InstallDir) +
+                               "\\" + name;
+    const DWORD windowThread = GetCurrentThreadId();
+    std::atomic<int> onTheWindowThread{0};
+    std::atomic<bool> secondWritten{false};
+    test_hooks::WhenWrittenAhead = [&](std::size_t index) {
+        if (index == 1) secondWritten = true;
+    };
+    test_hooks::BeforeRenamedClose = [&](std::size_t index) {
+        if (index != 0) return;
+        // A commit of the second spelling that did not wait for this close would be refused now.
+        WaitUntil([&] { return secondWritten.load(); }, kBoundMs);
+        Sleep(200);
+    };
+    test_hooks::BeforeCommit = [&](std::size_t, const std::function<bool()>&) {
+        if (GetCurrentThreadId() == windowThread) ++onTheWindowThread;
+    };
+
+    EXPECT_EQ(Extract(bytes), "");
+
+    EXPECT_TRUE(secondWritten);
+    EXPECT_TRUE(ReadBytes(target) == Pattern(2000, 2));
+    EXPECT_EQ(host.Questions.size(), 0u);
+    EXPECT_EQ(onTheWindowThread.load(), 0) << "a commit refused and made again on the window's thread";
+    DeleteFileW(Widen(target).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, OneTargetInTwoSpellingsTest,
+    ::testing::Values(TSpellings{"LetterCase", "%InstallDir%\\<n>", "%InstallDir%\\SUB\\..\\<n>"},
+                      TSpellings{"DotDot", "%InstallDir%\\<n>", "%InstallDir%\\sub\\..\\<n>"},
+                      TSpellings{"FontsMacros", "%WinDir%\\Fonts\\<n>", "%Fonts%\\<n>"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A turn whose entry was committed ahead fails (an allocation, here raised where the turn begins)
+// after the workers committed the entries behind it: nothing more is committed, and every target
+// replaced has its line in the log, in table order.
+TEST_F(EntryWorkersTest, AFailureAtATurnCommittedAheadLeavesEveryReplacedTargetLogged) {
+    constexpr int kCount = 8;
+    const TArchiveBytes bytes = Entries(kCount);
+    TRecordedLog log;
+    run.Log = &log;
+    bool committedAhead = false;
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index != 2) return;
+        committedAhead = WaitUntil([&] { return HasNewLength(3) && HasNewLength(4) && HasNewLength(5); }, kBoundMs);
+        throw std::bad_alloc();
+    };
+
+    EXPECT_EQ(Extract(bytes), std::bad_alloc().what());
+
+    ASSERT_TRUE(committedAhead);
+    EXPECT_TRUE(CommittedInOrder(kCount));
+    std::vector<std::pair<std::string, TEntryAction>> replaced;
+    for (int k = 1; k <= kCount; ++k)
+        if (IsNew(k)) replaced.push_back({Target(Name(k)), TEntryAction::Replaced});
+    EXPECT_GE(replaced.size(), 5u);
+    EXPECT_EQ(log.Entries, replaced);
+}
+
+// A wait for a worker handles the window's messages 50 ms after they were last handled, wherever
+// that was: here the turn's own work took 40 ms of the extraction's clock before it waits, and
+// the first handling in the wait comes 10 ms later, not 50. The clock steps 1 ms at each reading.
+TEST_F(EntryWorkersTest, AWaitHandlesMessagesCountedFromTheirLastHandling) {
+    std::uint64_t now = 0;
+    test_hooks::ExtractionClock = [&now] { return ++now; };
+    std::vector<std::uint64_t> handled;  // the clock at each handling
+    std::atomic<int> handlings{0};
+    std::atomic<bool> turnBegun{false};
+    host.OnProcessMessages = [&](int) {
+        handled.push_back(now);
+        ++handlings;
+    };
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index != 1) return;
+        now += 40;
+        turnBegun = true;
+    };
+    const DWORD windowThread = GetCurrentThreadId();
+    test_hooks::BeforeCommit = [&](std::size_t index, const std::function<bool()>& dropped) {
+        if (index != 1 || GetCurrentThreadId() == windowThread) return;
+        // Held until the window's thread has waited for it through three handlings.
+        WaitUntil([&] { return turnBegun.load() || dropped(); }, kBoundMs);
+        const int from = handlings;
+        WaitUntil([&] { return handlings >= from + 3 || dropped(); }, kBoundMs);
+    };
+
+    EXPECT_EQ(Extract(Entries(3)), "");
+
+    ASSERT_GE(handled.size(), 5u);
+    for (std::size_t i = 1; i < handled.size(); ++i)
+        EXPECT_LE(handled[i] - handled[i - 1], kProcessMessagesIntervalMs + 2) << "handling " << i;
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
 }
 
 }  // namespace
