@@ -211,7 +211,9 @@ private:
         // finds is a killed run's, never a file a worker is writing now. A folder where a killed
         // run left files has them removed at each entry's turn: no entry of it is committed ahead.
         const bool leftovers = leftovers_.ScanOnce(target.Folder, place.FolderKey);
-        if (ahead_) {
+        // A target the check decided about (skipped, or holding the update already) gets no
+        // staging folder for its own sake.
+        if (ahead_ && PlanOf(archive_, index) == TTargetPlan::Write) {
             ahead_->FolderReady(place.FolderKey, staging_.PlaceFor(target.Folder, place.FolderKey),
                                 !leftovers && !ExpansionMayChange(stored.Folder, run_.InstallDir));
         }

@@ -41,7 +41,7 @@ extern std::function<std::unique_ptr<IByteSink>(std::unique_ptr<IByteSink>)> Wra
 extern std::function<void(std::size_t index, const std::function<void()>& processMessages)> BeforeEntry;
 // Runs on the thread that is about to replace the target of the entry at `index` with its complete
 // file (a worker, or the window's thread at the entry's turn), before anything of that commit is
-// done. A test build holds a commit there until the test has let the entry's turn begin; the hook
+// done. An engine test holds a worker's commit there to make an interleaving happen; the hook
 // returns once dropped() is true (the run no longer wants the commit), which is then not made.
 extern std::function<void(std::size_t index, const std::function<bool()>& dropped)> BeforeCommit;
 // Runs on a worker before it closes the file it renamed over the target of the entry at `index`: a
