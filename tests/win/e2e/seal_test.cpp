@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   TVerdict::NotAuthentic, kSignatureInvalid},
         TSealCase{"GarbageSumsUnkeyed", false, "echo garbage > SHA256SUMS", "UpdatesMap.dt", TVerdict::NotAuthentic,
                   "строка файла SHA256SUMS не в формате sha256sum, из него ничего не читается"},
-        TSealCase{"ArchiveNamedTwiceUnkeyed", false, "grep Work SHA256SUMS >> SHA256SUMS", "UpdatesMap.dt",
+        TSealCase{"ArchiveNamedTwiceUnkeyed", false, "grep Work SHA256SUMS > s && cat s >> SHA256SUMS", "UpdatesMap.dt",
                   TVerdict::NotAuthentic, "файл SHA256SUMS называет один файл дважды, из него ничего не читается"},
         TSealCase{"SumsTooLargeKeyed", true, "head -c 65537 /dev/zero | tr '\\0' '\\n' >> SHA256SUMS", "UpdatesMap.dt",
                   TVerdict::NotAuthentic, "файл SHA256SUMS больше 64 КиБ, из него ничего не читается"},
