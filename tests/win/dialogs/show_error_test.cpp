@@ -88,14 +88,19 @@ HWND TextControl(HWND box) {
     return nullptr;
 }
 
+std::wstring ControlText(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    return text;
+}
+
 // Whether the control is large enough for its text, as DrawText measures it in the control's font
 // at the control's width; what does not fit says by how much.
 std::string WhatDoesNotFit(HWND control) {
     RECT client{};
     GetClientRect(control, &client);
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    const std::wstring text = ControlText(control);
     const HDC dc = GetDC(control);
     const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT needed{0, 0, client.right, 0};
@@ -198,9 +203,7 @@ TPicture Shown(HWND control) {
 TPicture Unclipped(HWND control, std::uint32_t background, int extra) {
     RECT client{};
     GetClientRect(control, &client);
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    const std::wstring text = ControlText(control);
     const HDC dc = GetDC(control);
     TPicture whole = Drawn(dc, client.right + extra, client.bottom, [&](HDC picture) {
         const COLORREF color = RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
