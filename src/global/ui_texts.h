@@ -109,8 +109,8 @@ inline std::string LogInstallFolder(const std::string& folder) { return "Пап�
 inline std::string LogArchiveAbsent(const std::string& archive) { return "Архив отсутствует: \"" + archive + "\"."; }
 inline std::string LogArchiveSound(const std::string& archive) { return "Архив проверен: \"" + archive + "\"."; }
 inline std::string LogArchiveDamaged(const std::string& message) { return "Архив не прошёл проверку: " + message; }
-// An archive the seal does not vouch for: the check's line with the reason, as the vendor's tool
-// names it.
+// An archive the seal does not vouch for: the check's line with the reason, the faults `dtpack verify`
+// reports.
 inline std::string LogSealRefused(const std::string& message, const std::string& reason) {
     return LogArchiveDamaged(message) + " Причина: " + reason + ".";
 }
