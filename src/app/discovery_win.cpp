@@ -7,6 +7,7 @@
 
 #include "global/folders_win.h"
 #include "global/handles_win.h"
+#include "global/message_box_win.h"
 #include "global/module_path_win.h"
 #include "global/registry_win.h"
 #include "global/path_text.h"
@@ -85,5 +86,5 @@ TDiscovery DiscoverInstallation() {
 }
 
 void ShowDiscoveryError(const std::string& message) {
-    MessageBoxW(nullptr, Widen(message).c_str(), Widen(texts::kAppTitle).c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+    ShowMessageBox(nullptr, Widen(message), Widen(texts::kAppTitle), MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }

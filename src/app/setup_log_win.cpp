@@ -132,6 +132,9 @@ void TSetupLog::Outcome(TExitStatus status) { Line(texts::LogOutcome(ExitStatusM
 void TSetupLog::ArchiveChecked(const std::string& archivePath, const std::string& message) {
     Line(message.empty() ? texts::LogArchiveSound(archivePath) : texts::LogArchiveDamaged(message));
 }
+void TSetupLog::SealRefused(const std::string&, const std::string& message, const std::string& reason) {
+    Line(texts::LogSealRefused(message, reason));
+}
 void TSetupLog::ArchiveAbsent(const std::string& archivePath) { Line(texts::LogArchiveAbsent(archivePath)); }
 
 void TSetupLog::Entry(const std::string& target, TEntryAction action) {

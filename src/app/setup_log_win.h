@@ -34,6 +34,7 @@ public:
     void Outcome(TExitStatus status);
 
     void ArchiveChecked(const std::string& archivePath, const std::string& message) override;
+    void SealRefused(const std::string& archivePath, const std::string& message, const std::string& reason) override;
     void ArchiveAbsent(const std::string& archivePath) override;
     void Entry(const std::string& target, TEntryAction action) override;
     void RecordPlaceRefused(const std::string& place) override;

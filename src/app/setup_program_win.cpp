@@ -17,6 +17,7 @@
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/module_path_win.h"
+#include "global/message_box_win.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 
@@ -25,8 +26,8 @@ namespace {
 // The box of /?; for a command line not understood, with a first line that names the argument.
 void ShowUsage(const std::string& problem) {
     const std::string text = problem.empty() ? UsageText() : problem + "\n\n" + UsageText();
-    MessageBoxW(nullptr, Widen(text).c_str(), Widen(texts::kAppTitle).c_str(),
-                (problem.empty() ? MB_ICONINFORMATION : MB_ICONERROR) | MB_OK | MB_SETFOREGROUND);
+    ShowMessageBox(nullptr, Widen(text), Widen(texts::kAppTitle),
+                   (problem.empty() ? MB_ICONINFORMATION : MB_ICONERROR) | MB_OK | MB_SETFOREGROUND);
 }
 
 TExitStatus RunWizard(const std::optional<std::string>& namedFolder, TSetupLog* log) {

@@ -19,6 +19,9 @@ public:
     // An archive beside the installer and the verdict of its check before the first write: the
     // message the run stops with, empty for a sound archive.
     virtual void ArchiveChecked(const std::string& archivePath, const std::string& message) = 0;
+    // An archive the seal does not vouch for: its check line, with the reason (a missing or damaged
+    // SHA256SUMS, the signature, not listed, another SHA-256).
+    virtual void SealRefused(const std::string& archivePath, const std::string& message, const std::string& reason) = 0;
     // An archive that is not there, and so not installed.
     virtual void ArchiveAbsent(const std::string& archivePath) = 0;
     // One line per entry: the expanded target and what became of it.

@@ -67,8 +67,13 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
     }
     const TSealVerdict seal = VerifySeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
     messages.Error = seal.Message;
-    // The archive a failed seal is about has its check line, as one failed by its own check does.
-    if (!messages.Error.empty() && run.Log) run.Log->ArchiveChecked(present[seal.Concerned].Path, messages.Error);
+    // The archive a failed seal is about has its check line, as one failed by its own check does,
+    // with the reason the seal gives.
+    if (!messages.Error.empty() && run.Log) {
+        const std::string& concerned = present[seal.Concerned].Path;
+        if (seal.Reason.empty()) run.Log->ArchiveChecked(concerned, messages.Error);
+        else run.Log->SealRefused(concerned, messages.Error, seal.Reason);
+    }
     // An abort confirmed while the archives were read stops the run before anything is written.
     if (!messages.Error.empty() || host.Aborted()) return false;
     // Judged together: an entry of the second archive meets what the first leaves in the shared

@@ -23,6 +23,7 @@ struct TSmallFile {
     // Everything but "not found" counts as present: a seal that is there but cannot be read (held
     // by another program, no rights, a path the system refuses) fails the check, never skips it.
     bool Present = false;
+    bool TooLarge = false;
     // Nothing when the file is larger than the limit or cannot be read whole.
     std::optional<std::string> Bytes;
 };
@@ -33,31 +34,51 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, std::nullopt};
+        return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, false, std::nullopt};
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size)) return {true, std::nullopt};
-    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return {true, std::nullopt};
+    if (!GetFileSizeEx(file.Get(), &size)) return {true, false, std::nullopt};
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return {true, true, std::nullopt};
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
     TFileByteSource source(file.Get(), 0);
-    if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, std::nullopt};
-    return {true, std::move(bytes)};
+    if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, false, std::nullopt};
+    return {true, false, std::move(bytes)};
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-// The lines the run may trust: those of a list that is there and, with a key, signed by it.
-std::vector<TSealLine> TrustedLines(const std::string& sourceDir, const std::optional<TSealKey>& key,
-                                    const TSmallFile& list) {
-    if (!list.Bytes) return {};
+struct TTrustedLines {
+    std::vector<TSealLine> Lines;
+    std::string_view Fault;  // why the list vouches for nothing, when it does not
+};
+
+std::string_view FaultText(TSealListFault fault) {
+    switch (fault) {
+        case TSealListFault::None: break;
+        case TSealListFault::TooLarge: return texts::kSealListTooLarge;
+        case TSealListFault::LineOutOfFormat: return texts::kSealListLineOutOfFormat;
+        case TSealListFault::NamedTwice: return texts::kSealListNamedTwice;
+    }
+    return {};
+}
+
+// The lines the run may trust: those of a list that is there and, with a key, signed by it; and
+// when there are none, why.
+TTrustedLines TrustedLines(const std::string& sourceDir, const std::optional<TSealKey>& key, const TSmallFile& list) {
+    if (!list.Present) return {{}, texts::kSealListMissing};
+    if (list.TooLarge) return {{}, texts::kSealListTooLarge};
+    if (!list.Bytes) return {{}, texts::kSealListUnreadable};
     if (key) {
         const TSmallFile signature =
             ReadSmallFile(sourceDir + "\\" + std::string(kSealSignatureName), kMaxSealSignatureBytes);
-        if (!signature.Bytes || !SealSignatureVerifies(Bytes(*list.Bytes), Bytes(*signature.Bytes), *key)) return {};
+        if (!signature.Present) return {{}, texts::kSealSignatureMissing};
+        if (!signature.Bytes || !SealSignatureVerifies(Bytes(*list.Bytes), Bytes(*signature.Bytes), *key))
+            return {{}, texts::kSealSignatureInvalid};
     }
-    return ParseSealList(*list.Bytes);
+    TSealListReading reading = ReadSealList(*list.Bytes);
+    return {std::move(reading.Lines), FaultText(reading.Fault)};
 }
 
 // Nothing when the archive could not be read to its end.
@@ -70,12 +91,15 @@ std::optional<TSha256Digest> ArchiveDigest(const TSealedArchive& archive, std::s
     return hash.Finish();
 }
 
-TSealVerdict CheckListed(std::span<const TSealedArchive> present, const std::vector<TSealLine>& lines,
+TSealVerdict CheckListed(std::span<const TSealedArchive> present, const TTrustedLines& trusted,
                          const std::function<void()>& processMessages) {
+    const std::vector<TSealLine>& lines = trusted.Lines;
     // Every archive is judged covered or not before any is read: reading costs time, and an archive
     // the seal does not vouch for is refused whatever its bytes are.
     for (std::size_t i = 0; i < present.size(); ++i)
-        if (!ListedDigest(lines, present[i].FileName)) return {texts::ArchiveNotAuthentic(present[i].Path), i};
+        if (!ListedDigest(lines, present[i].FileName))
+            return {texts::ArchiveNotAuthentic(present[i].Path), i,
+                    std::string(trusted.Fault.empty() ? texts::kSealNotListed : trusted.Fault)};
 
     TCopyPacing pacing;
     pacing.Clock = test_hooks::SealCheckClock ? test_hooks::SealCheckClock
@@ -86,8 +110,9 @@ TSealVerdict CheckListed(std::span<const TSealedArchive> present, const std::vec
     for (std::size_t i = 0; i < present.size(); ++i) {
         const TSealedArchive& archive = present[i];
         const std::optional<TSha256Digest> digest = ArchiveDigest(archive, buffer, pacing);
-        if (!digest) return {texts::ArchiveReadError(archive.Path), i};
-        if (*digest != *ListedDigest(lines, archive.FileName)) return {texts::ArchiveDamaged(archive.Path), i};
+        if (!digest) return {texts::ArchiveReadError(archive.Path), i, {}};
+        if (*digest != *ListedDigest(lines, archive.FileName))
+            return {texts::ArchiveDamaged(archive.Path), i, std::string(texts::kSealDigestDiffers)};
         processMessages();
     }
     return {};
@@ -104,6 +129,6 @@ TSealVerdict VerifySeal(const std::string& sourceDir, std::span<const TSealedArc
         return CheckListed(present, TrustedLines(sourceDir, key, list), processMessages);
     } catch (const std::exception& error) {
         // As the check of the archives stores an exception: the run stops with its message.
-        return {error.what(), 0};
+        return {error.what(), 0, {}};
     }
 }

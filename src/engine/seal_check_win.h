@@ -23,6 +23,10 @@ struct TSealedArchive {
 struct TSealVerdict {
     std::string Message;       // empty when the seal vouches for every archive
     std::size_t Concerned = 0;  // the archive of `present` the message is about
+    // Why the seal does not vouch for that archive, for the log (texts::kSeal...); empty when it
+    // does, when the archive could not be read and when the check itself failed (the message says
+    // why).
+    std::string Reason;
 };
 
 // An empty message when the seal vouches for every archive in `present` (in the run's order), else

@@ -60,22 +60,24 @@ std::optional<TSealLine> ParseLine(std::string_view line) {
 
 }  // namespace
 
-std::vector<TSealLine> ParseSealList(std::string_view text) {
-    if (text.size() > kMaxSealListBytes) return {};
+TSealListReading ReadSealList(std::string_view text) {
+    if (text.size() > kMaxSealListBytes) return {{}, TSealListFault::TooLarge};
     std::vector<TSealLine> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         std::optional<TSealLine> parsed = ParseLine(line);
-        if (!parsed) return {};
+        if (!parsed) return {{}, TSealListFault::LineOutOfFormat};
         const bool named = std::any_of(lines.begin(), lines.end(),
                                        [&](const TSealLine& seen) { return seen.FileName == parsed->FileName; });
-        if (named) return {};
+        if (named) return {{}, TSealListFault::NamedTwice};
         lines.push_back(std::move(*parsed));
     }
-    return lines;
+    return {std::move(lines), TSealListFault::None};
 }
+
+std::vector<TSealLine> ParseSealList(std::string_view text) { return ReadSealList(text).Lines; }
 
 std::optional<TSha256Digest> ListedDigest(const std::vector<TSealLine>& lines, std::string_view fileName) {
     for (const TSealLine& line : lines)

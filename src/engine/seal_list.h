@@ -26,10 +26,20 @@ struct TSealLine {
     std::string FileName;  // as listed, without a leading "*"
 };
 
+// Why a list lists nothing although it has lines.
+enum class TSealListFault { None, TooLarge, LineOutOfFormat, NamedTwice };
+
+struct TSealListReading {
+    std::vector<TSealLine> Lines;
+    TSealListFault Fault = TSealListFault::None;  // when not None, Lines is empty
+};
+
 // The lines of a list. A text larger than kMaxSealListBytes, or with any line that is not in the
 // format, lists nothing: a damaged list vouches for no file. So does one that names a file twice.
 // The escaped form sha256sum writes for a name holding a backslash or a line break (a leading
 // backslash) is read as sha256sum reads it. A line may end in CR LF.
+TSealListReading ReadSealList(std::string_view text);
+// The lines of ReadSealList alone.
 std::vector<TSealLine> ParseSealList(std::string_view text);
 
 // The digest listed for `fileName` (compared byte for byte), or nothing.

@@ -2,6 +2,7 @@
 
 #include "global/box_text.h"
 #include "global/message_box_text_win.h"
+#include "global/message_box_win.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 
@@ -78,7 +79,7 @@ void TApplication::ShowErrorBox(const std::string& message) noexcept {
         // The owner is disabled by the box itself; the others are disabled here, and only after
         // the box has enabled its owner again are they enabled, so activation returns to the owner.
         TDisabledWindows others(mainWindow_);
-        MessageBoxW(mainWindow_, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+        ShowMessageBox(mainWindow_, text, caption, MB_ICONERROR | MB_OK);
     } catch (...) {
         // Nothing is left to tell the user with; processing goes on.
     }

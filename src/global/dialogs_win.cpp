@@ -5,6 +5,7 @@
 #include "global/application_win.h"
 #include "global/confirm_dialog_win.h"
 #include "global/message_box_text_win.h"
+#include "global/message_box_win.h"
 #include "global/box_text.h"
 #include "global/test_hooks_win.h"
 #include "global/ui_texts.h"
@@ -30,8 +31,7 @@ void ShowError(const std::string& caption, const std::string& text) {
     const std::wstring wideCaption = Widen(caption.empty() ? std::string(texts::kErrorCaption) : caption);
     const HWND owner = GetActiveWindow();
     const std::wstring wideText = MessageBoxText(WithLineBreaks(text), owner);
-    MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(),
-                MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+    ShowMessageBox(owner, wideText, wideCaption, MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 int AskUser(const std::string& text, unsigned buttons) {

@@ -109,6 +109,22 @@ inline std::string LogInstallFolder(const std::string& folder) { return "Пап�
 inline std::string LogArchiveAbsent(const std::string& archive) { return "Архив отсутствует: \"" + archive + "\"."; }
 inline std::string LogArchiveSound(const std::string& archive) { return "Архив проверен: \"" + archive + "\"."; }
 inline std::string LogArchiveDamaged(const std::string& message) { return "Архив не прошёл проверку: " + message; }
+// An archive the seal does not vouch for: the check's line with the reason, the faults `dtpack verify`
+// reports.
+inline std::string LogSealRefused(const std::string& message, const std::string& reason) {
+    return LogArchiveDamaged(message) + " Причина: " + reason + ".";
+}
+inline constexpr std::string_view kSealListMissing = "нет файла SHA256SUMS";
+inline constexpr std::string_view kSealListUnreadable = "файл SHA256SUMS не читается";
+inline constexpr std::string_view kSealListTooLarge = "файл SHA256SUMS больше 64 КиБ, из него ничего не читается";
+inline constexpr std::string_view kSealListLineOutOfFormat =
+    "строка файла SHA256SUMS не в формате sha256sum, из него ничего не читается";
+inline constexpr std::string_view kSealListNamedTwice =
+    "файл SHA256SUMS называет один файл дважды, из него ничего не читается";
+inline constexpr std::string_view kSealSignatureMissing = "нет файла SHA256SUMS.sig";
+inline constexpr std::string_view kSealSignatureInvalid = "подпись SHA256SUMS.sig не подтверждается ключом программы";
+inline constexpr std::string_view kSealNotListed = "архив не указан в SHA256SUMS";
+inline constexpr std::string_view kSealDigestDiffers = "SHA-256 архива не совпадает с указанным в SHA256SUMS";
 // An entry's line: its lead, the target, kLogEntryEnd. Written without a string of its own, so
 // that the line of an entry committed ahead of its turn allocates nothing.
 inline constexpr std::string_view kLogReplaced = "Заменён: \"";

@@ -1,5 +1,9 @@
 #include "dtpack_fixture.h"
 
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include "common/archive_bytes.h"
 
 namespace {
@@ -138,4 +142,67 @@ TEST_F(DtpackSeal, AKeyWithAPassPhraseAndNoTerminalIsNamedAsSuch) {
     EXPECT_TRUE(Contains(run.Out, "locked.pem\" is protected by a pass phrase, and none could be read")) << run.Out;
     EXPECT_TRUE(Contains(run.Out, "Nothing was sealed.")) << run.Out;
     EXPECT_FALSE(fs::exists(Path("release/SHA256SUMS")));
+}
+
+namespace {
+
+struct TerminalRun {
+    int Status = -1;
+    int Prompts = 0;
+    std::string Screen;
+};
+
+// Runs dtpack in `dir` on a terminal of its own (a pseudo-terminal), answering each request for a
+// pass phrase with `passPhrase`, and counts the requests.
+TerminalRun RunOnTerminal(const fs::path& dir, const std::vector<std::string>& args, const std::string& passPhrase) {
+    TerminalRun run;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) return run;
+    if (child == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("dtpack"));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        if (chdir(dir.c_str()) == 0) execv(DTPACK_PATH, argv.data());
+        _exit(127);
+    }
+    constexpr std::string_view kPrompt = "pass phrase:";
+    std::size_t answered = 0;
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 60000) <= 0) break;  // a minute without a word: the run hangs
+        char buffer[512];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;  // the terminal's last user is gone
+        run.Screen.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t at; (at = run.Screen.find(kPrompt, answered)) != std::string::npos;) {
+            answered = at + kPrompt.size();
+            ++run.Prompts;
+            const std::string line = passPhrase + "\n";
+            if (write(terminal, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    return run;
+}
+
+}  // namespace
+
+// A vendor who seals at a terminal with a key that has a pass phrase types it once.
+TEST_F(DtpackSeal, APassPhraseIsAskedForOnceOnATerminal) {
+    ASSERT_EQ(Shell("openssl ec -in vendor.pem -aes256 -passout pass:secret -out locked.pem").Status, 0);
+    const TerminalRun run = RunOnTerminal(dir_, {"seal", "release", "--key", "locked.pem"}, "secret");
+    EXPECT_EQ(run.Status, 0) << run.Screen;
+    EXPECT_EQ(run.Prompts, 1) << run.Screen;
+    EXPECT_EQ(Shell("openssl dgst -sha256 -verify vendor-public.pem -signature release/SHA256SUMS.sig release/SHA256SUMS")
+                  .Status,
+              0);
+    // A wrong one is asked for once too, and said to be wrong.
+    const TerminalRun wrong = RunOnTerminal(dir_, {"seal", "release", "--key", "locked.pem"}, "guess");
+    EXPECT_EQ(wrong.Status, 1) << wrong.Screen;
+    EXPECT_EQ(wrong.Prompts, 1) << wrong.Screen;
+    EXPECT_TRUE(Contains(wrong.Screen, "the one given does not open it")) << wrong.Screen;
 }

@@ -127,13 +127,83 @@ TEST_F(Dtpack, BaseStoresOnlyWhatChangedAndWarnsOfWhatIsGone) {
     EXPECT_EQ(run.Err, "dtpack create: warning: \"gone.txt\" is in \"" + P("old") + tail +
                            "dtpack create: warning: \"sub\\gone.bin\" is in \"" + P("old") + tail);
 
-    // Nothing changed: nothing to ship, and no archive.
-    const Outcome same = Dt({"create", P("v.dt"), "--tree", P("old"), "--prefix", "%InstallDir%", "--base", P("old")});
-    EXPECT_EQ(same.Status, 1);
-    EXPECT_PRED2(Contains, same.Err,
-                 "no entries: every file is the same as in its --base tree, so \"" + P("v.dt") +
-                     "\" would carry nothing; ship this update without that archive");
-    EXPECT_FALSE(fs::exists(Path("v.dt")));
+}
+
+// Nothing changed against --base: a status of its own, no archive, and nothing left under the
+// archive's name that a seal of the output folder could take for this update's.
+TEST_F(Dtpack, AnUnchangedTreeLeavesNoArchiveUnderItsName) {
+    WriteAll(Path("old/same.txt"), "same");
+    WriteAll(Path("elsewhere/kept.dt"), "an archive kept elsewhere");
+    struct Case {
+        std::string Name;
+        std::function<void(const fs::path&)> Before;  // what stands at OUT.dt beforehand
+        bool Removed;                                 // dtpack says it removed it
+        bool FolderStays;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&) {}, false, false},
+        {"an archive of an earlier create", [](const fs::path& out) { WriteAll(out, "stale archive"); }, true, false},
+        {"a link, removed itself",
+         [this](const fs::path& out) { fs::create_symlink(Path("elsewhere/kept.dt"), out); }, true, false},
+        {"a folder, no archive", [](const fs::path& out) { fs::create_directories(out); }, false, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = Path("out/UpdatesMap.dt");
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        c.Before(out);
+        const Outcome same = Dt({"create", out.string(), "--tree", P("old"), "--prefix", "%InstallDir%", "--base", P("old")});
+        EXPECT_EQ(same.Status, 3) << c.Name << "\n" << same.Err;
+        EXPECT_PRED2(Contains, same.Err,
+                     "no entries: every file is the same as in its --base tree, so \"" + out.string() +
+                         "\" would carry nothing; ship this update without that archive");
+        EXPECT_EQ(Contains(same.Err, "removed the earlier \"" + out.string() +
+                                         "\", so that it cannot be sealed and shipped with this update"),
+                  c.Removed)
+            << c.Name << "\n" << same.Err;
+        EXPECT_PRED2(Contains, same.Err, "No archive was written.");
+        EXPECT_EQ(same.Out, "") << c.Name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(out)), c.FolderStays) << c.Name;
+        EXPECT_EQ(ReadAll(Path("elsewhere/kept.dt")), "an archive kept elsewhere") << c.Name;
+    }
+}
+
+// The last release's archives left in the output folder, the map unchanged since then: only what
+// this create wrote is sealed.
+TEST_F(Dtpack, AStaleArchiveBesideAnUnchangedTreeIsNotSealed) {
+    WriteAll(Path("release-1.15/Map/map.txt"), "map");
+    WriteAll(Path("release-1.15/Work/work.txt"), "work 1.15");
+    fs::copy(Path("release-1.15"), Path("release-1.16"), fs::copy_options::recursive);
+    fs::create_directories(Path("out"));
+    WriteAll(Path("release-1.16/Work/work.txt"), "work 1.16");
+    ASSERT_EQ(Dt({"create", P("out/UpdatesMap.dt"), "--tree", P("release-1.15/Map"), "--prefix", "%InstallDir%"}).Status, 0);
+    ASSERT_EQ(Dt({"create", P("out/UpdatesWork.dt"), "--tree", P("release-1.15/Work"), "--prefix", "%InstallDir%"}).Status, 0);
+
+    EXPECT_EQ(Dt({"create", P("out/UpdatesMap.dt"), "--tree", P("release-1.16/Map"), "--prefix", "%InstallDir%",
+                  "--base", P("release-1.15/Map")}).Status,
+              3);
+    EXPECT_EQ(Dt({"create", P("out/UpdatesWork.dt"), "--tree", P("release-1.16/Work"), "--prefix", "%InstallDir%",
+                  "--base", P("release-1.15/Work")}).Status,
+              0);
+    const Outcome seal = Dt({"seal", P("out")});
+    ASSERT_EQ(seal.Status, 0) << seal.Err;
+    EXPECT_EQ(seal.Out, "UpdatesWork.dt: sealed\n" + P("out/SHA256SUMS") + ": written\n");
+    const std::string sums = ReadAll(Path("out/SHA256SUMS"));
+    EXPECT_FALSE(Contains(sums, "UpdatesMap.dt")) << sums;
+    EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"SHA256SUMS", "UpdatesWork.dt"}));
+}
+
+// The archive of an unchanged tree is not written into the tree it is packed against: removing a
+// file there would change the release shipped last.
+TEST_F(Dtpack, AnArchiveInsideTheBaseTreeIsRefused) {
+    WriteAll(Path("old/same.txt"), "same");
+    WriteAll(Path("old/UpdatesMap.dt"), "kept");
+    WriteAll(Path("new/same.txt"), "same");
+    const Outcome run = Dt({"create", P("old/UpdatesMap.dt"), "--tree", P("new"), "--prefix", "%InstallDir%", "--base",
+                            P("old")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_PRED2(Contains, run.Err, "lies inside the tree \"" + P("old") + "\": write the archive outside the folders it reads");
+    EXPECT_EQ(ReadAll(Path("old/UpdatesMap.dt")), "kept");
 }
 
 // The progress line shows only on a terminal and only once a create has run for a second.

@@ -58,9 +58,14 @@ TEST(SealList, AnyLineOutOfFormatListsNothing) {
         {"a name listed twice", kHexB + "  UpdatesMap.dt\n"},
     };
     ASSERT_EQ(ParseSealList(good).size(), 1u);
+    EXPECT_EQ(ReadSealList(good).Fault, TSealListFault::None);
     for (const auto& [why, bad] : cases) {
         EXPECT_TRUE(ParseSealList(good + bad).empty()) << why;
         EXPECT_TRUE(ParseSealList(bad + good).empty()) << why;
+        // The reason, for the log: a name listed twice is no line out of format.
+        const TSealListFault fault =
+            std::string(why) == "a name listed twice" ? TSealListFault::NamedTwice : TSealListFault::LineOutOfFormat;
+        EXPECT_EQ(ReadSealList(good + bad).Fault, fault) << why;
     }
 }
 
@@ -77,6 +82,7 @@ TEST(SealList, MoreThan64KiBListsNothing) {
     text.append(kMaxSealListBytes + 1 - text.size(), ' ');
     text.back() = '\n';
     EXPECT_TRUE(ParseSealList(text).empty());
+    EXPECT_EQ(ReadSealList(text).Fault, TSealListFault::TooLarge);
 }
 
 TEST(SealList, WritesLinesItReadsBack) {

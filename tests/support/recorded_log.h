@@ -12,6 +12,7 @@ public:
     std::vector<std::pair<std::string, TEntryAction>> Entries;
     std::vector<std::string> RefusedPlaces;
     void ArchiveChecked(const std::string&, const std::string&) override {}
+    void SealRefused(const std::string&, const std::string&, const std::string&) override {}
     void ArchiveAbsent(const std::string&) override {}
     void Entry(const std::string& target, TEntryAction action) override { Entries.emplace_back(target, action); }
     void RecordPlaceRefused(const std::string& place) override { RefusedPlaces.push_back(place); }

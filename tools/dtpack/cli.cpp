@@ -26,6 +26,7 @@ using Args = std::span<const std::string>;
 
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
+constexpr int kNothingChanged = 3;  // create against --base: no file changed, so no archive
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -42,12 +43,13 @@ bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] =
 struct CreateRequest {
     std::vector<PackEntry> Entries;
     std::vector<std::string> Warnings;
-    std::vector<std::filesystem::path> TreeDirs;
+    std::vector<std::filesystem::path> TreeDirs;  // the trees packed, and those packed against
     bool AgainstBase = false;  // some tree was packed with --base
 };
 
 // The archive must not replace one of the files it packs, nor lie inside a tree it packs (the next
-// create would pack it). Files are compared by what they are, not by their names.
+// create would pack it) or packs against (the release shipped last must stay as it was shipped).
+// Files are compared by what they are, not by their names.
 void RefuseOutputAmongInputs(const std::filesystem::path& archive, const CreateRequest& request) {
     if (const auto output = IdentityOf(archive)) {
         for (const PackEntry& entry : request.Entries)
@@ -61,7 +63,7 @@ void RefuseOutputAmongInputs(const std::filesystem::path& archive, const CreateR
         for (std::filesystem::path folder = absolute.parent_path(); tree; folder = folder.parent_path()) {
             if (IdentityOf(folder) == tree)
                 throw PackError(Quoted(archive) + " lies inside the tree " + Quoted(dir) +
-                                ": write the archive outside the folders it packs");
+                                ": write the archive outside the folders it reads");
             if (folder == folder.parent_path()) break;
         }
     }
@@ -104,6 +106,7 @@ CreateRequest ParseEntries(Args args) {
             if (i + 1 < args.size() && args[i + 1] == "--base") {
                 if (i + 2 >= args.size()) throw UsageError("--base needs the folder of the earlier release");
                 trees.back().Base = args[i + 2];
+                request.TreeDirs.push_back(PathFromUtf8(args[i + 2]));
                 request.AgainstBase = true;
                 i += 2;
             }
@@ -133,17 +136,36 @@ CreateRequest ParseEntries(Args args) {
     return request;
 }
 
+// No file changed against --base, so this update has no such archive. None may stay under its name
+// either: an archive an earlier create left there (the last release's, in the output folder) would
+// be sealed and shipped with this update. A link there is removed itself, never what it leads to;
+// anything else that is not a file (a folder) is no archive and stays.
+int NothingChanged(const std::filesystem::path& archive, std::ostream& err) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(archive, error);
+    bool removed = false;
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+        removed = std::filesystem::remove(archive, error);
+        if (error) throw PackError("cannot remove the earlier " + Quoted(archive) + ": " + error.message());
+    }
+    err << "dtpack create: no entries: every file is the same as in its --base tree, so " << Quoted(archive)
+        << " would carry nothing; ship this update without that archive (the installer installs whichever of "
+           "UpdatesMap.dt and UpdatesWork.dt is present)\n";
+    if (removed)
+        err << "dtpack create: removed the earlier " << Quoted(archive)
+            << ", so that it cannot be sealed and shipped with this update\n";
+    err << "No archive was written.\n";
+    return kNothingChanged;
+}
+
 int Create(Args args, std::ostream& out, std::ostream& err, const ProgressOutput& progress) {
     if (args.empty() || LooksLikeOption(args[0])) throw UsageError("the first argument is the archive to create");
     const auto archive = PathFromUtf8(args[0]);
     const CreateRequest request = ParseEntries(args.subspan(1));
-    // An archive holds at least one file, so an update in which nothing changed ships without it.
-    if (request.Entries.empty() && request.AgainstBase)
-        throw PackError("no entries: every file is the same as in its --base tree, so " + Quoted(archive) +
-                        " would carry nothing; ship this update without that archive (the installer installs "
-                        "whichever of UpdatesMap.dt and UpdatesWork.dt is present)");
     RefuseOutputAmongInputs(archive, request);
     for (const std::string& warning : request.Warnings) err << "dtpack create: warning: " << warning << "\n";
+    // An archive holds at least one file, so an update in which nothing changed ships without it.
+    if (request.Entries.empty() && request.AgainstBase) return NothingChanged(archive, err);
     const PackSummary summary = CreateArchive(archive, request.Entries, progress);
     out << Utf8FromPath(archive) << ": " << summary.Entries << " entries, " << summary.Blocks << " data blocks, "
         << summary.Bytes << " bytes\n";

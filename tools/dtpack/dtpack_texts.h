@@ -55,7 +55,11 @@ inline constexpr std::string_view kCreateUsage =
     "(ASCII and Cyrillic letters without regard to case) where the paths begin with the same macro;\n"
     "where the macros lead, and so whether paths under different macros meet, only the machine knows.\n"
     "Identical contents are stored once.\n"
-    "A create that takes longer than a second shows the files and bytes done on a terminal.\n";
+    "A create that takes longer than a second shows the files and bytes done on a terminal.\n"
+    "Exit status 0 when the archive was written, 1 when it was refused (nothing written), 2 for\n"
+    "wrong arguments, 3 when every file is the same as in its --base tree: then no archive is\n"
+    "written and a file left at OUT.dt by an earlier create is removed, so that it cannot be sealed\n"
+    "and shipped with this update; ship the update without that archive.\n";
 
 inline constexpr std::string_view kListUsage =
     "Usage: dtpack list A.dt\n"

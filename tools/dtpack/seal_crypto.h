@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/seal_list.h"
@@ -12,14 +13,25 @@ namespace dtpack {
 // SHA-256 of a file's bytes; throws PackError when it cannot be read.
 TSha256Digest Sha256OfFile(const std::filesystem::path& file);
 
-// Throws PackError unless this build can sign with the key: a readable P-256 private key in PEM
-// form (never on Windows, where the vendor signs with openssl).
-void CheckSigningKey(const std::filesystem::path& privateKey);
+// A private key read once, so that its pass phrase is asked for once: a P-256 private key in PEM
+// form. The constructor throws PackError for another key, an unreadable one, a pass phrase that
+// could not be read or does not open it, or where this build cannot sign (Windows: the vendor
+// signs with openssl).
+class SigningKey {
+public:
+    explicit SigningKey(const std::filesystem::path& file);
+    ~SigningKey();
+    SigningKey(const SigningKey&) = delete;
+    SigningKey& operator=(const SigningKey&) = delete;
 
-// A DER ECDSA signature over the SHA-256 of `message`, as `openssl dgst -sha256 -sign` makes it,
-// with a P-256 private key in PEM form. Throws PackError for another key, an unreadable one, or
-// where this build cannot sign (Windows: the vendor signs with openssl).
-std::string SignSeal(const std::string& message, const std::filesystem::path& privateKey);
+    // A DER ECDSA signature over the SHA-256 of `message`, as `openssl dgst -sha256 -sign` makes it.
+    std::string Sign(const std::string& message) const;
+
+private:
+    struct Key;
+    std::filesystem::path file_;
+    std::unique_ptr<Key> key_;
+};
 
 // Whether `signature` verifies over `message` with a P-256 public key in PEM form, by the rules of
 // the installer (strict DER). Throws PackError when the key cannot be read or is of another kind.

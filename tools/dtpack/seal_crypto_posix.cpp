@@ -23,7 +23,7 @@ struct OpensslFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
-using Key = std::unique_ptr<EVP_PKEY, OpensslFree>;
+using PKey = std::unique_ptr<EVP_PKEY, OpensslFree>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, OpensslFree>;
 using Bio = std::unique_ptr<BIO, OpensslFree>;
 
@@ -54,11 +54,11 @@ int AskPassPhrase(char* buffer, int size, int writing, void* state) {
     return length;
 }
 
-Key ReadKey(const std::filesystem::path& file, bool isPrivate) {
+PKey ReadKey(const std::filesystem::path& file, bool isPrivate) {
     const Bio bio(BIO_new_file(file.c_str(), "r"));
     if (!bio) throw PackError("cannot read the key " + Quoted(file));
     PassPhrase passPhrase = PassPhrase::NotAsked;
-    Key key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, AskPassPhrase, &passPhrase)
+    PKey key(isPrivate ? PEM_read_bio_PrivateKey(bio.get(), nullptr, AskPassPhrase, &passPhrase)
                       : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
     const char* kind = isPrivate ? "private" : "public";
     if (!key && passPhrase == PassPhrase::NotGiven)
@@ -98,25 +98,31 @@ TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
     return digest;
 }
 
-void CheckSigningKey(const std::filesystem::path& privateKey) { ReadKey(privateKey, true); }
+struct SigningKey::Key {
+    PKey Pkey;
+};
 
-std::string SignSeal(const std::string& message, const std::filesystem::path& privateKey) {
-    const Key key = ReadKey(privateKey, true);
+SigningKey::SigningKey(const std::filesystem::path& file)
+    : file_(file), key_(std::make_unique<Key>(Key{ReadKey(file, true)})) {}
+
+SigningKey::~SigningKey() = default;
+
+std::string SigningKey::Sign(const std::string& message) const {
     const DigestContext context = NewDigestContext();
     std::size_t size = 0;
-    if (!EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) ||
+    if (!EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_->Pkey.get()) ||
         !EVP_DigestSign(context.get(), nullptr, &size, Bytes(message), message.size()))
-        throw PackError("cannot sign with " + Quoted(privateKey) + ": " + OpensslReason());
+        throw PackError("cannot sign with " + Quoted(file_) + ": " + OpensslReason());
     std::string signature(size, '\0');
     if (!EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, Bytes(message),
                         message.size()))
-        throw PackError("cannot sign with " + Quoted(privateKey) + ": " + OpensslReason());
+        throw PackError("cannot sign with " + Quoted(file_) + ": " + OpensslReason());
     signature.resize(size);
     return signature;
 }
 
 bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey) {
-    const Key key = ReadKey(publicKey, false);
+    const PKey key = ReadKey(publicKey, false);
     // The installer takes strict DER only; libcrypto alone might accept other encodings.
     if (!SignatureFromDer(std::span(Bytes(signature), signature.size()))) return false;
     const DigestContext context = NewDigestContext();

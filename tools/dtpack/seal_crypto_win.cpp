@@ -64,16 +64,18 @@ TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
     return hash.Finish();
 }
 
-void CheckSigningKey(const std::filesystem::path&) {
+// Never made on Windows; declared so that the class is complete here.
+struct SigningKey::Key {};
+
+SigningKey::SigningKey(const std::filesystem::path& file) : file_(file) {
     throw PackError(
         "dtpack.exe does not sign: Windows has no standard reader of PEM private keys. Seal without --key, then "
         "sign with openssl: openssl dgst -sha256 -sign PRIVATE.pem -out DIR\\SHA256SUMS.sig DIR\\SHA256SUMS");
 }
 
-std::string SignSeal(const std::string&, const std::filesystem::path& privateKey) {
-    CheckSigningKey(privateKey);
-    return {};
-}
+SigningKey::~SigningKey() = default;
+
+std::string SigningKey::Sign(const std::string&) const { return {}; }
 
 bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey) {
     return SealSignatureVerifies(Bytes(message), Bytes(signature), ReadPublicKey(publicKey));

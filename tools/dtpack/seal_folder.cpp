@@ -58,7 +58,10 @@ SmallFile ReadSmallFile(const fs::path& file, std::size_t limit) {
 }  // namespace
 
 SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& privateKey) {
-    if (privateKey) CheckSigningKey(*privateKey);
+    // Read first, and once: a key that cannot sign stops the seal before the archives are read, and
+    // its pass phrase is asked for once.
+    std::optional<SigningKey> key;
+    if (privateKey) key.emplace(*privateKey);
     SealSummary summary;
     summary.Archives = ArchivesIn(dir);
     std::string list;
@@ -78,8 +81,8 @@ SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& priva
         list += SealLine(Sha256OfFile(archive), name);
     }
     const fs::path signature = dir / std::string(kSealSignatureName);
-    if (privateKey) {
-        const std::string signed_ = SignSeal(list, *privateKey);
+    if (key) {
+        const std::string signed_ = key->Sign(list);
         WriteReplacing(dir / std::string(kSealListName), list);
         WriteReplacing(signature, signed_);
         summary.Signed = true;

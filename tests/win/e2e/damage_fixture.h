@@ -26,9 +26,9 @@ protected:
     std::string MapFile(const std::string& name) const { return InstallFolder() + "\\VelmoraMap\\" + name; }
 
     // Runs to the error box, checks its text and that nothing was written meanwhile, closes it and
-    // expects the finish page to say the update is not complete.
-    void ExpectStoppedBeforeTheFirstWrite(const std::string& message) {
-        ASSERT_NO_FATAL_FAILURE(Start());
+    // expects the finish page to say the update is not complete. `arguments`: setup.exe's command line.
+    void ExpectStoppedBeforeTheFirstWrite(const std::string& message, const std::string& arguments = {}) {
+        ASSERT_NO_FATAL_FAILURE(Start(arguments));
         ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
         const HWND error = WaitForDialog(kErrorTitle);
         ASSERT_NE(error, nullptr) << "no error box";

@@ -73,6 +73,7 @@ struct TSealCase {
     const char* Spoil;  // run in the archives' folder after a sound, signed seal
     const char* Archive;
     TVerdict Verdict;
+    const char* Reason;  // after the verdict in the log
 };
 
 class SealStops : public Sealed, public ::testing::WithParamInterface<TSealCase> {};
@@ -85,8 +86,14 @@ TEST_P(SealStops, BeforeTheFirstWrite) {
     ASSERT_NO_FATAL_FAILURE(Shell(c.Spoil));
     if (c.Keyed) UseKeyedBuild();
     const std::string archive = Archive(c.Archive);
-    ExpectStoppedBeforeTheFirstWrite(c.Verdict == TVerdict::Damaged ? texts::ArchiveDamaged(archive)
-                                                                     : texts::ArchiveNotAuthentic(archive));
+    const std::string message =
+        c.Verdict == TVerdict::Damaged ? texts::ArchiveDamaged(archive) : texts::ArchiveNotAuthentic(archive);
+    const std::string log = Folder() + "\\run.log";
+    ExpectStoppedBeforeTheFirstWrite(message, "\"/LOG=" + log + "\"");
+    // The log says why, as the vendor's tool does.
+    const std::string line = " Архив не прошёл проверку: " + message + " Причина: " + c.Reason + ".\r\n";
+    const std::string logged = ReadFileText(log);
+    EXPECT_NE(logged.find(line), std::string::npos) << "the log lacks" << line << "it holds:\n" << logged;
 }
 
 // A byte inside the last data block; the last bytes zeroed at the same size (a download that was
@@ -94,31 +101,43 @@ TEST_P(SealStops, BeforeTheFirstWrite) {
 constexpr const char* kFlipByte =
     "printf X | dd of=UpdatesMap.dt bs=1 seek=$(( $(stat -c %s UpdatesMap.dt) - 2 )) conv=notrunc status=none";
 constexpr const char* kZeroTail = "truncate -s -6 UpdatesWork.dt && truncate -s +6 UpdatesWork.dt";
+// The reasons the log gives after a verdict.
+constexpr const char* kDigestDiffers = "SHA-256 архива не совпадает с указанным в SHA256SUMS";
+constexpr const char* kNotListed = "архив не указан в SHA256SUMS";
+constexpr const char* kSignatureInvalid = "подпись SHA256SUMS.sig не подтверждается ключом программы";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SealStops,
     ::testing::Values(
-        TSealCase{"FlippedByteKeyed", true, kFlipByte, "UpdatesMap.dt", TVerdict::Damaged},
-        TSealCase{"FlippedByteUnkeyed", false, kFlipByte, "UpdatesMap.dt", TVerdict::Damaged},
-        TSealCase{"ZeroedTailKeyed", true, kZeroTail, "UpdatesWork.dt", TVerdict::Damaged},
-        TSealCase{"ZeroedTailUnkeyed", false, kZeroTail, "UpdatesWork.dt", TVerdict::Damaged},
-        TSealCase{"ChangedSize", false, "printf X >> UpdatesWork.dt", "UpdatesWork.dt", TVerdict::Damaged},
+        TSealCase{"FlippedByteKeyed", true, kFlipByte, "UpdatesMap.dt", TVerdict::Damaged, kDigestDiffers},
+        TSealCase{"FlippedByteUnkeyed", false, kFlipByte, "UpdatesMap.dt", TVerdict::Damaged, kDigestDiffers},
+        TSealCase{"ZeroedTailKeyed", true, kZeroTail, "UpdatesWork.dt", TVerdict::Damaged, kDigestDiffers},
+        TSealCase{"ZeroedTailUnkeyed", false, kZeroTail, "UpdatesWork.dt", TVerdict::Damaged, kDigestDiffers},
+        TSealCase{"ChangedSize", false, "printf X >> UpdatesWork.dt", "UpdatesWork.dt", TVerdict::Damaged,
+                  kDigestDiffers},
         TSealCase{"ArchiveNotListedUnkeyed", false, "grep -v Work SHA256SUMS > s && mv s SHA256SUMS", "UpdatesWork.dt",
-                  TVerdict::NotAuthentic},
+                  TVerdict::NotAuthentic, kNotListed},
         TSealCase{"ArchiveNotListedKeyed", true,
                   "grep -v Work SHA256SUMS > s && mv s SHA256SUMS && "
                   "openssl dgst -sha256 -sign '{keys}/vendor-private.pem' -out SHA256SUMS.sig SHA256SUMS",
-                  "UpdatesWork.dt", TVerdict::NotAuthentic},
+                  "UpdatesWork.dt", TVerdict::NotAuthentic, kNotListed},
         TSealCase{"SignedByAnotherKey", true,
                   "openssl dgst -sha256 -sign '{keys}/other-private.pem' -out SHA256SUMS.sig SHA256SUMS",
-                  "UpdatesMap.dt", TVerdict::NotAuthentic},
-        TSealCase{"NoSignature", true, "rm SHA256SUMS.sig", "UpdatesMap.dt", TVerdict::NotAuthentic},
-        TSealCase{"NoSealAtAllKeyed", true, "rm SHA256SUMS SHA256SUMS.sig", "UpdatesMap.dt", TVerdict::NotAuthentic},
+                  "UpdatesMap.dt", TVerdict::NotAuthentic, kSignatureInvalid},
+        TSealCase{"NoSignature", true, "rm SHA256SUMS.sig", "UpdatesMap.dt", TVerdict::NotAuthentic,
+                  "нет файла SHA256SUMS.sig"},
+        TSealCase{"NoSealAtAllKeyed", true, "rm SHA256SUMS SHA256SUMS.sig", "UpdatesMap.dt", TVerdict::NotAuthentic,
+                  "нет файла SHA256SUMS"},
         TSealCase{"TruncatedSignature", true, "head -c 40 SHA256SUMS.sig > s && mv s SHA256SUMS.sig", "UpdatesMap.dt",
-                  TVerdict::NotAuthentic},
-        TSealCase{"GarbageSumsUnkeyed", false, "echo garbage > SHA256SUMS", "UpdatesMap.dt", TVerdict::NotAuthentic},
+                  TVerdict::NotAuthentic, kSignatureInvalid},
+        TSealCase{"GarbageSumsUnkeyed", false, "echo garbage > SHA256SUMS", "UpdatesMap.dt", TVerdict::NotAuthentic,
+                  "строка файла SHA256SUMS не в формате sha256sum, из него ничего не читается"},
+        TSealCase{"ArchiveNamedTwiceUnkeyed", false, "grep Work SHA256SUMS > s && cat s >> SHA256SUMS", "UpdatesMap.dt",
+                  TVerdict::NotAuthentic, "файл SHA256SUMS называет один файл дважды, из него ничего не читается"},
+        TSealCase{"SumsTooLargeKeyed", true, "head -c 65537 /dev/zero | tr '\\0' '\\n' >> SHA256SUMS", "UpdatesMap.dt",
+                  TVerdict::NotAuthentic, "файл SHA256SUMS больше 64 КиБ, из него ничего не читается"},
         TSealCase{"SumsEditedAfterSigning", true, "sha256sum SHA256SUMS.sig >> SHA256SUMS", "UpdatesMap.dt",
-                  TVerdict::NotAuthentic}),
+                  TVerdict::NotAuthentic, kSignatureInvalid}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -329,7 +329,8 @@ const TFailureCase kFailures[] = {
                                                  "Не записан: \"" + t.MapFile("map.txt") + "\".",
                                                  "Ошибка: " + message};
      }},
-    // A seal that does not list the second archive: the check line of that archive gives the verdict.
+    // A seal that does not list the second archive: the check line of that archive gives the verdict
+    // and its reason.
     {"SealWithoutTheSecondArchive", NamedFolder,
      [](UnattendedFailure& t) {
          t.PrepareUpdate();
@@ -339,7 +340,9 @@ const TFailureCase kFailures[] = {
      [](const Unattended& t) {
          const std::string message = texts::ArchiveNotAuthentic(t.Archive("UpdatesWork.dt"));
          return std::vector<std::string>{"Папка установки: \"" + t.InstallFolder() + "\".",
-                                         "Архив не прошёл проверку: " + message, "Ошибка: " + message};
+                                         "Архив не прошёл проверку: " + message +
+                                             " Причина: архив не указан в SHA256SUMS.",
+                                         "Ошибка: " + message};
      }},
     // Nobody can say "Да" to a folder the run only guessed: one without the installed program.
     {"ProposedFolderWithoutTheProgramIsNotUsed", [](const Unattended&) { return std::string(); },
