@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 
+#include "engine/bundle_slot_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
 #include "global/module_path_win.h"
@@ -74,7 +75,9 @@ std::string ModuleFolder(std::string_view modulePath) {
 
 TDiscovery DiscoverInstallation() {
     TDiscovery result;
-    result.SourceDir = ModuleFolder(ModuleFileName());
+    const std::string program = ModuleFileName();
+    result.SourceDir = ModuleFolder(program);
+    if (ProgramCarriesUpdate()) result.BundlePath = program;
 
     result.InstallPath = kDefaultFolder;
     for (const TProbe& probe : kProbes) {

@@ -25,7 +25,7 @@ std::string TargetKeyOf(const TEntryCopy& entry) { return FoldCaseAsWindows(Reso
 
 }  // namespace
 
-TEntryWorkers::TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize,
+TEntryWorkers::TEntryWorkers(const TFileRange& archive, const TRandom& random, unsigned workers, std::size_t bufferSize,
                              bool noteExisting, std::function<void()> whileWaiting)
     : archive_(archive),
       random_(random),
@@ -55,7 +55,7 @@ void TEntryWorkers::Post(TEntryCopy entry, std::size_t index, bool commitAhead) 
         // the file the archive's handle holds, not by its name.
         readers_.clear();
         for (unsigned i = 0; i < count_; ++i) {
-            UniqueHandle reader(ReOpenFile(archive_, GENERIC_READ, FILE_SHARE_READ, 0));
+            UniqueHandle reader(ReOpenFile(archive_.File, GENERIC_READ, FILE_SHARE_READ, 0));
             if (!reader) RaiseLastError("ReOpenFile");
             readers_.push_back(std::move(reader));
         }
@@ -226,7 +226,7 @@ void TEntryWorkers::LetGoLocked(std::unique_lock<TSlimLock>& lock, std::shared_p
 
 void TEntryWorkers::Work(HANDLE reader, std::span<char> buffer) noexcept {
     // Unbuffered: an entry's data is read straight into the copy buffer.
-    TFileByteSource source(reader, 0);
+    TFileByteSource source(TFileRange{reader, archive_.Begin, archive_.Size}, 0);
     // Files this worker has renamed over their targets and not yet closed, oldest first. Their
     // entries are done; the next commit, once it may go, goes before their closes: a close waits
     // on the file system's filters (a virus scanner reads the new file then), and every commit

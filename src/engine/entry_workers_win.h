@@ -25,6 +25,7 @@
 #include "engine/commit_turns.h"
 #include "engine/copy_stream.h"
 #include "engine/entry_copy_win.h"
+#include "engine/file_stream_win.h"
 #include "global/handles_win.h"
 #include "global/slim_lock_win.h"
 
@@ -46,7 +47,7 @@ public:
     // whileWaiting: runs on the window's thread at least every kProcessMessagesIntervalMs while it
     // waits for the workers (the window's messages are handled then).
     // random: names the temporary files.
-    TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize, bool noteExisting,
+    TEntryWorkers(const TFileRange& archive, const TRandom& random, unsigned workers, std::size_t bufferSize, bool noteExisting,
                   std::function<void()> whileWaiting);
     TEntryWorkers(const TEntryWorkers&) = delete;
     TEntryWorkers& operator=(const TEntryWorkers&) = delete;
@@ -113,7 +114,7 @@ private:
     // kProcessMessagesIntervalMs.
     void WaitLocked(std::unique_lock<TSlimLock>& lock, const std::function<bool()>& done);
 
-    HANDLE archive_;
+    TFileRange archive_;
     const TRandom& random_;
     unsigned count_;
     std::size_t bufferSize_;

@@ -11,7 +11,7 @@ TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::string& install
                          unsigned workers, std::size_t bufferSize, bool noteExisting, std::function<void()> whileWaiting)
     : archive_(archive),
       installDir_(installDir),
-      workers_(archive.Handle.Get(), random, workers, bufferSize, noteExisting, std::move(whileWaiting)) {}
+      workers_(BytesOf(archive), random, workers, bufferSize, noteExisting, std::move(whileWaiting)) {}
 
 std::optional<std::string> TWriteAhead::CommittedAheadFolder(std::size_t index) const {
     const auto entry = committedAhead_.find(index);

@@ -3,14 +3,20 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
+#include "engine/bundle_format.h"
 #include "engine/seal_list.h"
 
 namespace dtpack {
 
 // SHA-256 of a file's bytes; throws PackError when it cannot be read.
 TSha256Digest Sha256OfFile(const std::filesystem::path& file);
+TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes);
+// SHA-256 of these ranges of a file, one after the other; throws PackError when one of them
+// cannot be read whole.
+TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges);
 
 // Throws PackError unless this build can sign with the key: a readable P-256 private key in PEM
 // form (never on Windows, where the vendor signs with openssl).

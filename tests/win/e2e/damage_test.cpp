@@ -57,8 +57,8 @@ std::string Archive(const DamageStops& t, const char* name) { return t.Folder() 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamageStops,
     ::testing::Values(
-        TStopCase{"NoArchiveAtAll", [](DamageStops&) {},
-                  [](const DamageStops& t) { return texts::ArchiveReadError(Archive(t, "UpdatesMap.dt")); }},
+        TStopCase{"NoArchiveAtAllNamesTheFolderLookedIn", [](DamageStops&) {},
+                  [](const DamageStops& t) { return texts::UpdateFilesMissing(t.Folder()); }},
         TStopCase{"ZeroByteWorkBesideASoundMap",
                   [](DamageStops& t) {
                       t.WriteArchive("UpdatesMap.dt", SoundArchive(kMap));
