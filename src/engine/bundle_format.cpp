@@ -34,6 +34,7 @@ std::optional<TPeLayout> ReadPeLayout(std::span<const std::uint8_t> header) {
         Get(header, optional + 108, 4) < 5)
         return std::nullopt;
     TPeLayout layout;
+    layout.SymbolsAt = static_cast<std::uint32_t>(Get(header, pe + 12, 4));
     layout.ChecksumAt = optional + 64;
     layout.CertEntryAt = optional + 112 + 4 * 8;
     layout.CertOffset = static_cast<std::uint32_t>(Get(header, layout.CertEntryAt, 4));
@@ -105,7 +106,7 @@ std::vector<std::uint8_t> EncodeBundleDescriptor(const TBundleDescriptor& descri
     return bytes;
 }
 
-std::vector<TByteRange> ImageDigestRanges(const TPeLayout& layout) {
+std::vector<TByteRange> ImageDigestRanges(const TPeLayout& layout, std::uint64_t imageEnd) {
     std::vector<TByteRange> skipped{{layout.ChecksumAt, 4}, {layout.CertEntryAt, 8}};
     if (layout.DescriptorAt) skipped.push_back({*layout.DescriptorAt + kBundleDigestAt, 32});
     std::sort(skipped.begin(), skipped.end(), [](const TByteRange& a, const TByteRange& b) { return a.Offset < b.Offset; });
@@ -115,7 +116,7 @@ std::vector<TByteRange> ImageDigestRanges(const TPeLayout& layout) {
         if (skip.Offset > from) ranges.push_back({from, skip.Offset - from});
         from = std::max(from, skip.Offset + skip.Size);
     }
-    if (layout.ImageEnd > from) ranges.push_back({from, layout.ImageEnd - from});
+    if (imageEnd > from) ranges.push_back({from, imageEnd - from});
     return ranges;
 }
 

@@ -6,7 +6,8 @@
 //
 // The descriptor, little-endian, kBundleDescriptorBytes long:
 //   0  "DTBUNDLE"          8  u32 format (1)        12 u32 number of parts (0: carries nothing)
-//   16 u64 image end       24 u64 bundle end (8-aligned: where a certificate table may begin)
+//   16 u64 image end (the setup.exe bundled: its sections, and the symbol table of a build that
+//      keeps one)      24 u64 bundle end (8-aligned: where a certificate table may begin)
 //   32 SHA-256 of the image: every byte before the image end except the checksum field, the
 //      certificate table's directory entry and these 32 bytes; so the descriptor is bound to
 //      the image it lies in, and a damaged descriptor is recognised as such
@@ -42,6 +43,7 @@ struct TPeLayout {
     std::uint32_t CertOffset = 0;   // 0: no certificate table
     std::uint32_t CertSize = 0;
     std::uint64_t ImageEnd = 0;     // the end of the last section's bytes in the file
+    std::uint32_t SymbolsAt = 0;    // the symbol table of a build that keeps one, after the sections
     std::optional<std::uint64_t> DescriptorAt;  // the raw bytes of kBundleSectionName
 };
 
@@ -73,8 +75,8 @@ struct TByteRange {
     std::uint64_t Size = 0;
 };
 
-// The ranges of the file the image digest covers, in order.
-std::vector<TByteRange> ImageDigestRanges(const TPeLayout& layout);
+// The ranges of the file the image digest covers, in order, up to `imageEnd`.
+std::vector<TByteRange> ImageDigestRanges(const TPeLayout& layout, std::uint64_t imageEnd);
 
 // A bundle whose file is `fileSize` bytes long against its descriptor: the file ends where the
 // bundle does, or, once signed, where the certificate table that begins there ends.

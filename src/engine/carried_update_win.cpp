@@ -51,7 +51,7 @@ TCarriedUpdate OpenCarriedUpdate(const std::string& path) {
     if (!layout || !layout->DescriptorAt) return bundle;
     bundle.Layout = *layout;
     bundle.Descriptor = DecodeBundleDescriptor(ReadAt(bundle.File.Get(), *layout->DescriptorAt, kBundleDescriptorBytes));
-    if (!bundle.Descriptor || bundle.Descriptor->Parts.empty() || bundle.Descriptor->ImageEnd != layout->ImageEnd) {
+    if (!bundle.Descriptor || bundle.Descriptor->Parts.empty() || bundle.Descriptor->ImageEnd < layout->ImageEnd) {
         bundle.Descriptor.reset();
         return bundle;
     }
@@ -80,7 +80,7 @@ TCarriedVerdict CheckCarriedUpdate(const TCarriedUpdate& bundle, const std::func
 
     TSha256 image;
     TSha256Sink sink(image);
-    for (const TByteRange& range : ImageDigestRanges(bundle.Layout)) {
+    for (const TByteRange& range : ImageDigestRanges(bundle.Layout, descriptor.ImageEnd)) {
         TFileByteSource source(
             TFileRange{bundle.File.Get(), static_cast<std::int64_t>(range.Offset), static_cast<std::int64_t>(range.Size)}, 0);
         if (CopyStream(source, sink, static_cast<std::int64_t>(range.Size), buffer, pacing) != TCopyResult::Done)

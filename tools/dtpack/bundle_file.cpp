@@ -57,7 +57,7 @@ std::string CarriedName(const fs::path& bundle, std::string_view name) {
 
 std::vector<std::string> BundleProblems(const SetupFile& bundle) {
     const std::string damaged = ": the installer stops before it writes any file, calling it damaged";
-    if (!bundle.Descriptor || bundle.Descriptor->Parts.empty() || bundle.Descriptor->ImageEnd != bundle.Layout->ImageEnd)
+    if (!bundle.Descriptor || bundle.Descriptor->Parts.empty() || bundle.Descriptor->ImageEnd < bundle.Layout->ImageEnd)
         return {"its descriptor is damaged" + damaged};
     const TBundleDescriptor& descriptor = *bundle.Descriptor;
     const TBundleSizeVerdict sized = JudgeBundleSize(*bundle.Layout, descriptor, bundle.Size);
@@ -65,7 +65,7 @@ std::vector<std::string> BundleProblems(const SetupFile& bundle) {
         return {sized.CutPart ? CarriedName(bundle.Path, descriptor.Parts[*sized.CutPart].Name) + " is cut short" + damaged
                               : "it is " + std::to_string(bundle.Size) + " bytes long, not as its descriptor says" + damaged};
     std::vector<std::string> problems;
-    if (Sha256OfRanges(bundle.Path, ImageDigestRanges(*bundle.Layout)) != descriptor.ImageDigest)
+    if (Sha256OfRanges(bundle.Path, ImageDigestRanges(*bundle.Layout, descriptor.ImageEnd)) != descriptor.ImageDigest)
         problems.push_back("its image or descriptor differs from what the descriptor's SHA-256 says" + damaged);
     const TBundlePart& last = descriptor.Parts.back();
     std::ifstream in(bundle.Path, std::ios::binary);

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Only setup.exe as built: the descriptor is found, empty, and nothing follows the image (no
-// update, no certificate table).
+// Only setup.exe as built: the descriptor is found, empty, and nothing follows the image (its
+// sections, and the symbol table of a build that keeps one): no update, no certificate table.
 SetupFile ReadPlainSetup(const fs::path& setup) {
     SetupFile file = ReadSetupFile(setup);
     const std::string name = Quoted(setup);
@@ -34,7 +34,9 @@ SetupFile ReadPlainSetup(const fs::path& setup) {
     if (file.Layout->CertOffset != 0)
         throw PackError(name + " is signed: bundle the unsigned setup.exe first, then sign the bundle "
                                "(scripts/sign-setup.sh), so that the signature covers the update");
-    if (file.Size != file.Layout->ImageEnd)
+    // A build that keeps its symbol table has it after the sections: part of the image.
+    const bool symbolsLast = file.Layout->SymbolsAt != 0 && file.Layout->SymbolsAt >= file.Layout->ImageEnd;
+    if (file.Size < file.Layout->ImageEnd || (file.Size > file.Layout->ImageEnd && !symbolsLast))
         throw PackError(name + " has " + std::to_string(file.Size - std::min(file.Size, file.Layout->ImageEnd)) +
                         " bytes after its image: not a setup.exe as the build makes it");
     return file;
@@ -91,7 +93,7 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
         throw PackError(Quoted(out) + " is one of the files to bundle: writing it would destroy that file");
 
     TBundleDescriptor descriptor;
-    descriptor.ImageEnd = image.Layout->ImageEnd;
+    descriptor.ImageEnd = image.Size;
     std::uint64_t next = descriptor.ImageEnd;
     for (const std::string& name : names) {
         const fs::path file = dir / name;
@@ -122,7 +124,7 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
     std::copy(unsigned_.begin(), unsigned_.end(), bytes.begin() + descriptorAt);
     // Hashed with the descriptor filled in but for its own digest, which the digest leaves out.
     std::vector<std::uint8_t> hashed;
-    for (const TByteRange& range : ImageDigestRanges(*image.Layout))
+    for (const TByteRange& range : ImageDigestRanges(*image.Layout, descriptor.ImageEnd))
         hashed.insert(hashed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(range.Offset),
                       bytes.begin() + static_cast<std::ptrdiff_t>(range.Offset + range.Size));
     descriptor.ImageDigest = Sha256OfBytes(hashed);
