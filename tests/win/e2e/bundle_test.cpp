@@ -144,7 +144,31 @@ TEST_F(Bundled, TheKeyedBuildRefusesAnUpdateWhoseSignatureItDoesNotCarry) {
 }
 
 // setup.exe alone, as a browser leaves it when it was opened from inside a zip: the box and the
-// log name the folder it looked in.
+// log name the folder it looked in and say that the update's files belong there.
+TEST_F(Bundled, TheWizardAloneNamesTheFolderItLookedIn) {
+    ASSERT_NO_FATAL_FAILURE(Start("\"/LOG=" + LogFile() + "\""));
+    ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
+    const HWND box = WaitForDialog(kErrorTitle);
+    ASSERT_NE(box, nullptr) << "no error box";
+    // Two lines in the box: where it looked, and what to do.
+    std::string shown = texts::UpdateFilesMissing(Folder());
+    shown.replace(shown.find('\r'), 1, "\r\n");
+    EXPECT_EQ(DialogMessage(box), shown);
+    driver::SaveScreenshot(driver::ScreenshotFolder() + "setup_alone_box.bmp", box);
+    driver::PressKey(VK_RETURN);
+    ASSERT_TRUE(driver::WaitForWindowGone(box, kWaitMs));
+    ASSERT_TRUE(WaitForPage(Finish));
+    EXPECT_TRUE(Shows(std::string(texts::kFinishedBad)));
+    ExpectNothingWritten();
+    std::string logged = texts::UpdateFilesMissing(Folder());
+    std::replace(logged.begin(), logged.end(), '\r', ' ');
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), texts::LogError(logged)), lines.end()) << "the log does not say it";
+    ASSERT_TRUE(WaitForFocusText("Закрыть"));
+    driver::Click(VisibleControl("Закрыть"));
+    EXPECT_TRUE(EndsWithStatus(1));
+}
+
 TEST_F(Bundled, UnattendedSetupAloneNamesTheFolderInItsLog) {
     ASSERT_NO_FATAL_FAILURE(Launch(Unattended() + " /D=" + InstallFolder()));
     EXPECT_TRUE(EndsWithStatus(1, 60000));
