@@ -102,7 +102,6 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
         part.Offset = next;
         part.Size = fs::file_size(file, error);
         if (error) throw PackError("cannot read " + Quoted(file));
-        part.Digest = Sha256OfFile(file);
         next += part.Size;
         descriptor.Parts.push_back(part);
     }
@@ -112,6 +111,7 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
                         std::to_string(kMaxBundleBytes) +
                         ", where a signature's certificate table can no longer be placed after it (its place is "
                         "a 32-bit file offset); ship this update as a folder");
+    for (TBundlePart& part : descriptor.Parts) part.Digest = Sha256OfFile(dir / part.Name);
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(image.Size));
     {
