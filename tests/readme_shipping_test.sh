@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's shell blocks for a vendor, run literally as a newcomer runs them: dtpack built on its
 # own and put on the PATH, "Only what changed", and every block of "Shipping an update" but the
-# code signing of step 5 (it needs a real certificate and a time-stamping service; the signing
+# code signing of step 6 (it needs a real certificate and a time-stamping service; the signing
 # script has its own test, tests/sign_setup_test.sh). They run in order in one shell, in a copy of
 # the checkout and with a throwaway home folder, so ~/keys and out/ are made by the blocks
 # themselves; between them this script lays out the release trees a vendor would have and checks
@@ -120,7 +120,14 @@ says "Verified OK"
 cmp -s out/SHA256SUMS "$work/sums.dtpack" || fail "sha256sum and dtpack seal wrote different SHA256SUMS"
 dtpack verify out --key vendor-public.pem >/dev/null || fail "dtpack does not verify the seal the standard tools made"
 
-[ -f "$work/block-shipping-6.sh" ] && grep -q sign-setup.sh "$work/block-shipping-6.sh" ||
-    fail "the README's sixth block of Shipping an update is not the signing this test leaves out"
-[ ! -f "$work/block-shipping-7.sh" ] || fail "a block after the signing is not run by this test"
-echo "PASS (step 5, code signing, is not run: it needs a real certificate and the network)"
+run_block shipping-6
+says "build/release/Update.exe: written, $(stat -c %s build/release/Update.exe) bytes; sign it now (scripts/sign-setup.sh)"
+says "UpdatesMap.dt: OK"
+says "UpdatesWork.dt: OK"
+cmp -s <(tail -c +"$(($(stat -c %s build/release/bin/setup.exe) + 1))" build/release/Update.exe | head -c "$(stat -c %s out/UpdatesMap.dt)") \
+    out/UpdatesMap.dt || fail "Update.exe does not carry out/UpdatesMap.dt byte for byte after the image"
+
+[ -f "$work/block-shipping-7.sh" ] && grep -q sign-setup.sh "$work/block-shipping-7.sh" ||
+    fail "the README's seventh block of Shipping an update is not the signing this test leaves out"
+[ ! -f "$work/block-shipping-8.sh" ] || fail "a block after the signing is not run by this test"
+echo "PASS (step 6, code signing, is not run: it needs a real certificate and the network)"
