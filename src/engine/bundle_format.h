@@ -31,8 +31,10 @@ inline constexpr std::size_t kMaxBundleParts = 4;
 inline constexpr std::size_t kBundleNameBytes = 16;
 inline constexpr std::size_t kBundleDigestAt = 32;
 // The certificate table of a signature begins where the bundle ends, and its place is a 32-bit
-// file offset in the image's header: a bundle (image and parts) ends within 4 GiB.
-inline constexpr std::uint64_t kMaxBundleBytes = 0xFFFFFFF8u;
+// file offset in the image's header; osslsigncode signs and verifies only files smaller than
+// 4 GiB, certificate table included (tried: 4294967296 bytes are "too large", 4294967295 are
+// read). So a bundle ends 64 KiB before 4 GiB, room for a certificate chain and a time stamp.
+inline constexpr std::uint64_t kMaxBundleBytes = 0xFFFF0000u;
 // Enough of the start of the file to hold every header the layout reads.
 inline constexpr std::size_t kBundleHeaderBytes = 4096;
 

@@ -191,7 +191,7 @@ TEST_F(DtpackBundle, RefusesWhatItCannotBundle) {
          "the archives are refused, so nothing is bundled"},
         {"a broken archive", [](DtpackBundle& t) { WriteAll(t.Path("release/UpdatesWork.dt"), "\x05"); },
          "the archives are refused, so nothing is bundled"},
-        // Two archives just under 2 GiB each, their data sparse: past what a signature can follow.
+        // Two archives just under 2 GiB each, their data sparse: no room left for a signature.
         {"more than 4 GiB",
          [](DtpackBundle& t) {
              for (const char* name : {"release/UpdatesMap.dt", "release/UpdatesWork.dt"}) {
@@ -203,7 +203,7 @@ TEST_F(DtpackBundle, RefusesWhatItCannotBundle) {
                  fs::resize_file(t.Path(name), header.Size() + static_cast<std::uint64_t>(length));
              }
          },
-         "past 4294967288, where a signature's certificate table can no longer be placed"},
+         "past 4294901760 (4 GiB - 64 KiB)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);

@@ -109,8 +109,9 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
     if (descriptor.BundleEnd > kMaxBundleBytes)
         throw PackError("the bundle would be " + std::to_string(descriptor.BundleEnd) + " bytes: past " +
                         std::to_string(kMaxBundleBytes) +
-                        ", where a signature's certificate table can no longer be placed after it (its place is "
-                        "a 32-bit file offset); ship this update as a folder");
+                        " (4 GiB - 64 KiB): a signed file must stay below 4 GiB with its certificate table, which "
+                        "follows the bundle at a 32-bit file offset, and osslsigncode refuses a larger one; ship "
+                        "this update as a folder");
     for (TBundlePart& part : descriptor.Parts) part.Digest = Sha256OfFile(dir / part.Name);
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(image.Size));

@@ -122,9 +122,10 @@ inline constexpr std::string_view kBundleUsage =
     "write, with or without a key built in.\n"
     "Refused, naming the reason: a --setup that is not this project's setup.exe as built (one\n"
     "already bundled, one already signed: bundle first, then sign), archives that \"dtpack check\"\n"
-    "refuses, and a bundle of more than 4294967288 bytes (4 GiB - 8: the place of a signature's\n"
-    "certificate table is a 32-bit file offset). Update.exe is written beside itself under another\n"
-    "name and replaces an old one only when complete.\n"
+    "refuses, and a bundle of more than 4294901760 bytes (4 GiB - 64 KiB: signed, with its\n"
+    "certificate table, it must stay below 4 GiB; the table's place is a 32-bit file offset, and\n"
+    "osslsigncode refuses a larger file). Update.exe is written beside itself under another name\n"
+    "and replaces an old one only when complete.\n"
     "\"dtpack list\", \"check\" and \"verify\" take Update.exe as they take archives or a folder.\n";
 
 }  // namespace dtpack::texts
