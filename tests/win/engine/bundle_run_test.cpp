@@ -71,6 +71,12 @@ public:  // the cases of the table use these
         Release("UpdatesMap.dt", SoundArchive(kMap).Bytes());
         Release("UpdatesWork.dt", SoundArchive(kWork).Bytes());
     }
+    // Both archives and their seal, or with `workListedAs` another archive's line for the second.
+    void ReleaseSealed(const TEntries& workListedAs = kWork) {
+        ReleaseBoth();
+        Release("SHA256SUMS", SealOf({{"UpdatesMap.dt", SoundArchive(kMap).Bytes()},
+                                      {"UpdatesWork.dt", SoundArchive(workListedAs).Bytes()}}));
+    }
     const TBundlePart& Part(const TBundleLayout& layout, std::string_view name) const {
         return *FindBundlePart(layout.Descriptor, name);
     }
@@ -142,18 +148,14 @@ TEST_F(BundleRunTest, ABundleOfOneArchiveInstallsItAndSaysTheOtherIsAbsent) {
 // The seal it carries is judged as one beside the archives: a sound one installs, one whose line
 // differs from an archive stops the run naming that archive.
 TEST_F(BundleRunTest, TheSealItCarriesIsJudged) {
-    const std::string map = SoundArchive(kMap).Bytes();
-    const std::string work = SoundArchive(kWork).Bytes();
-    Release("UpdatesMap.dt", map);
-    Release("UpdatesWork.dt", work);
-    Release("SHA256SUMS", SealOf({{"UpdatesMap.dt", map}, {"UpdatesWork.dt", work}}));
+    ReleaseSealed();
     MakeBundle(release, Bundle());
     ExpectInstalled();
 
     RemoveTree(install);
     CreateDirectoryW(Widen(install).c_str(), nullptr);
     host.ErrorBoxes.clear();
-    Release("SHA256SUMS", SealOf({{"UpdatesMap.dt", map}, {"UpdatesWork.dt", map}}));
+    ReleaseSealed(kMap);
     MakeBundle(release, Bundle());
     ExpectStoppedUnchanged(texts::ArchiveDamaged(Carried("UpdatesWork.dt")));
 }
@@ -169,11 +171,7 @@ struct TDamage {
 class BundleDamage : public BundleRunTest, public ::testing::WithParamInterface<TDamage> {};
 
 TEST_P(BundleDamage, StopsTheRunBeforeTheFirstWrite) {
-    const std::string map = SoundArchive(kMap).Bytes();
-    const std::string work = SoundArchive(kWork).Bytes();
-    Release("UpdatesMap.dt", map);
-    Release("UpdatesWork.dt", work);
-    Release("SHA256SUMS", SealOf({{"UpdatesMap.dt", map}, {"UpdatesWork.dt", work}}));
+    ReleaseSealed();
     MakeBundle(release, Bundle());
     GetParam().Damage(*this, BundleLayoutOf(Bundle()));
     ExpectStoppedUnchanged(texts::ArchiveDamaged(GetParam().Concerned(*this)));
