@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds what the demo needs (dtpack for this machine, setup.exe), packs the demo update under
 # examples/ with a payload of 960 files (45 MiB, so that the progress page stays
-# up long enough to be seen) and runs setup.exe beside it under Wine (on Windows, run
-# build/bin/setup.exe directly). With a display, you drive the wizard yourself.
+# up long enough to be seen) and bundles it with setup.exe into one file, build/demo/app/Update.exe
+# (dtpack bundle, as a vendor ships it), which it runs under Wine (on Windows, run that directly). With a display, you drive the wizard yourself.
 # Without one (or with HEADLESS=1) it runs on a private Xvfb display, walks through the wizard with
 # real keystrokes, saves a screenshot of each page under build/demo/ and prints the files installed;
-# then it starts once more beside a damaged archive and shoots the error box and the finish page
-# of an update that was not completed. Every step waits for what the window shows, read back from
+# then it starts setup.exe once more beside a damaged archive (the folder way of shipping) and
+# shoots the error box and the finish page of an update that was not completed. Every step waits for what the window shows, read back from
 # its controls by a small helper (tests/helpers/wait_for_window.cpp), not for a fixed time.
-# Both runs' statuses are printed; the exit status is setup.exe's own of the first run, the one over
+# Both runs' statuses are printed; the exit status is Update.exe's own of the first run, the one over
 # the sound archives, whatever it is (1 instead of 0 when the second run did not fail with 1).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,15 +20,16 @@ build build/win "$windows_toolchain" -- setup wait_for_window
 
 demo=$PWD/build/demo
 rm -rf "$demo"
-mkdir -p "$demo/app"
-cp build/win/bin/setup.exe "$demo/app/"
+mkdir -p "$demo/app" "$demo/release"
 # The payload: 960 files of 48 KiB, each different (identical contents are stored once; an archive
 # holds at most 1024 files).
 mkdir -p "$demo/payload/Data"
 head -c $((960 * 48 * 1024)) /dev/urandom >"$demo/payload.bin"
 split -b 48k -a 3 -d --additional-suffix=.dat "$demo/payload.bin" "$demo/payload/Data/part-"
 rm "$demo/payload.bin"
-scripts/pack-demo.sh build/native/dtpack "$demo/app" --tree "$demo/payload" --prefix '%InstallDir%'
+scripts/pack-demo.sh build/native/dtpack "$demo/release" --tree "$demo/payload" --prefix '%InstallDir%'
+# One file to run: setup.exe carrying the update.
+build/native/dtpack bundle --setup build/win/bin/setup.exe --out "$demo/app/Update.exe" "$demo/release"
 
 headless=${HEADLESS:-}
 [ -z "${DISPLAY:-}" ] && headless=1
@@ -40,8 +41,8 @@ if [ -z "$headless" ]; then
     mkdir -p "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap"
     touch "$WINEPREFIX/drive_c/Program Files/Korlund/VelmoraMap/velmoramap.exe"
     status=0
-    wine "$demo/app/setup.exe" || status=$?
-    echo "setup.exe ended with status $status"
+    wine "$demo/app/Update.exe" || status=$?
+    echo "Update.exe ended with status $status"
     find "$WINEPREFIX/drive_c/Program Files/Korlund" -type f | sort | sed -n '1,20p'
     exit "$status"
 fi
@@ -69,11 +70,12 @@ desktop_focus() {
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
 }
 key() { desktop_focus; xdotool key --delay 80 "$@"; }
-# Starts setup.exe in a folder in the background; its status, whatever it is, goes to a file (the
-# subshell inherits set -e, so a non-zero status must not end it before it is written).
+# Starts a program (setup.exe unless a third argument names another) in a folder in the background;
+# its status, whatever it is, goes to a file (the subshell inherits set -e, so a non-zero status
+# must not end it before it is written).
 start_setup() {
     rm -f "$demo/setup.status"
-    (cd "$1" && { code=0; wine setup.exe >"$2" 2>&1 </dev/null || code=$?; echo "$code" >"$demo/setup.status"; }) &
+    (cd "$1" && { code=0; wine "${3:-setup.exe}" >"$2" 2>&1 </dev/null || code=$?; echo "$code" >"$demo/setup.status"; }) &
     setup_job=$!
 }
 # Waits for the started setup.exe to end (in this shell: a subshell cannot wait for it) and sets
@@ -85,7 +87,7 @@ wait_for_setup() {
 }
 
 touch "$demo/started"
-start_setup "$demo/app" "$demo/setup.log"
+start_setup "$demo/app" "$demo/setup.log" Update.exe
 wait_for "Добро пожаловать в мастер обновления."
 shot 1-welcome
 key Return            # "Далее": the settings page, the focus in the path field
@@ -105,7 +107,7 @@ shot 4-finish
 key Return            # "Закрыть"
 wait_for_setup build/demo/app
 status=$setup_code
-echo "setup.exe ended with status $status"
+echo "Update.exe ended with status $status"
 echo "files installed:"
 (cd "$WINEPREFIX/drive_c" && find "Program Files/Korlund" windows -newer "$demo/started" -type f | sort |
     awk '/\/Data\/part-/ { parts++; next } { print } END { print "... and " parts " payload files under VelmoraMap/Data" }')
@@ -114,8 +116,8 @@ echo "files installed:"
 # the finish page of an update that was not completed.
 damaged=$demo/damaged
 mkdir -p "$damaged"
-cp "$demo/app/setup.exe" "$damaged/"
-head -c 64 "$demo/app/UpdatesMap.dt" >"$damaged/UpdatesMap.dt"
+cp build/win/bin/setup.exe "$damaged/"
+head -c 64 "$demo/release/UpdatesMap.dt" >"$damaged/UpdatesMap.dt"
 start_setup "$damaged" "$demo/setup-damaged.log"
 wait_for "Добро пожаловать в мастер обновления."
 key Return            # "Далее"

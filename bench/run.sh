@@ -7,10 +7,12 @@
 # end to end through the real setup.exe, driven with keys, from the Enter on "Начать" to the finish
 # page, alternating with baseline_copy writing the same files into the same folder of the same
 # prefix: (A) 4 x 256 MiB, (N) 1024 x 64 KiB new targets, (R) 1024 x 64 KiB replacing existing files,
-# each also sealed (its SHA256SUMS beside the archive) in the same rounds, with BCryptHashData alone
+# each also sealed (its SHA256SUMS beside the archive) and, for (A) and (N), from a bundle
+# (Update.exe carrying the archive, dtpack bundle) in the same rounds, with BCryptHashData alone
 # on the archive's bytes (hash_floor) as the floor of what the seal adds;
 # the real setup.exe extracting a 1 GiB entry while responsiveness_probe measures its answers;
-# setup.exe's start-up time, size and imported DLLs; the cost of each per-entry step (entry_costs).
+# setup.exe's start-up time (beside the 1 GiB archive, alone, and as a bundle carrying it), size
+# and imported DLLs; the cost of each per-entry step (entry_costs).
 # --quick: 2 runs each and smaller workloads (a check of the script, not a measurement).
 # --compare NAME=SETUP.EXE ...: only (N) and (R), for each of the given builds of setup.exe in turn
 #     (another commit's, say), plain and sealed, against the same plain copy, in the same rounds:
@@ -107,6 +109,13 @@ for w in $workloads; do
     # without a key checks a SHA256SUMS when there is one, and needs no signature).
     printf '%s  UpdatesMap.dt\n' "$(sha256sum <"$work/$w.dt" | cut -d' ' -f1)" >"$work/$w.SHA256SUMS"
     rm -rf "${work:?}/$w"
+    # One file, as a vendor ships it: setup.exe carrying the archive (no seal).
+    if [ ${#compare[@]} = 0 ]; then
+        mkdir -p "$work/$w.release"
+        ln -f "$work/$w.dt" "$work/$w.release/UpdatesMap.dt"
+        "$dtpack" bundle --setup "$bin/setup.exe" --out "$work/$w.bundle.exe" "$work/$w.release" >/dev/null
+        rm -rf "${work:?}/$w.release"
+    fi
 done
 if [ ${#compare[@]} -gt 0 ]; then
     say "workload: (b) $b_files x $b_kib KiB, random contents"
@@ -215,6 +224,17 @@ run_setup() {
     [ "$status" = 0 ] && [ "$(cat "$work/setup.status")" = 0 ] || { echo "setup.exe run failed ($1)" >&2; exit 1; }
 }
 run_setup_sealed() { local e2e_sealed=1; run_setup "$@"; }
+# The same run from Update.exe, the workload's bundle, alone in its folder (nothing beside it).
+run_bundle() {
+    e2e_prepare
+    mkdir -p "$work/bundle-app"
+    ln -f "$work/$1.bundle.exe" "$work/bundle-app/Update.exe"
+    (cd "$work/bundle-app" && wine Update.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &
+    local setup=$! status=0
+    wrun "$bin/wizard_keys.exe" run "$install_win" 600000 || status=$?
+    wait "$setup"
+    [ "$status" = 0 ] && [ "$(cat "$work/setup.status")" = 0 ] || { echo "Update.exe run failed ($1)" >&2; exit 1; }
+}
 run_copy() { e2e_prepare; wrun "$bin/baseline_copy.exe" "$(winpath "$work/$1.dt")" "$(winpath "$work/$1.setup-list")"; }
 # BCryptHashData alone on the archive's bytes: the floor of what a seal adds; prints hash_ms.
 run_hash() { wrun "$bin/hash_floor.exe" "$(winpath "$work/$1.dt")"; }
@@ -261,22 +281,37 @@ if [ ${#compare[@]} -gt 0 ]; then
     exit 0
 fi
 
-# End to end: in each round the copy, setup.exe, and setup.exe with the archive sealed, the copy
-# first in odd rounds and last in even ones; then the hash floor of the archive.
+# End to end: in each round the copy, setup.exe, setup.exe with the archive sealed, and (with
+# e2e_bundle=1) Update.exe carrying it, the copy first in odd rounds and last in even ones; then the
+# hash floor of the archive.
+e2e_bundle=0
 measure_e2e() {
     local name=$1 w=$2 i
     export BENCH_WARM_MIB=$(( $(workload_mib "$w") * 5 / 2 ))
     : >"$work/$name.program"; : >"$work/$name.sealed"; : >"$work/$name.baseline"; : >"$work/$name.hash"
+    : >"$work/$name.bundle"
     run_setup "$w" >/dev/null; verify "$w" "$installed" setup.exe
     run_setup_sealed "$w" >/dev/null; verify "$w" "$installed" "setup.exe (sealed)"
+    if [ "$e2e_bundle" = 1 ]; then run_bundle "$w" >/dev/null; verify "$w" "$installed" Update.exe; fi
     run_copy "$w" >/dev/null; verify "$w" "$installed" baseline_copy
     for i in $(seq 1 "$runs"); do
         if [ $((i % 2)) = 1 ]; then run_copy "$w" >>"$work/$name.baseline"; fi
         run_setup "$w" >>"$work/$name.program"
         run_setup_sealed "$w" >>"$work/$name.sealed"
+        if [ "$e2e_bundle" = 1 ]; then run_bundle "$w" >>"$work/$name.bundle"; fi
         if [ $((i % 2)) = 0 ]; then run_copy "$w" >>"$work/$name.baseline"; fi
         run_hash "$w" >>"$work/$name.hash"
     done
+}
+# The runs from a bundle beside those from files: what carrying the archive costs (the bundle's
+# check reads it whole before the first write, as a seal's does).
+report_bundle() {
+    local name=$1 u p s
+    u=$(values run_ms <"$work/$name.bundle" | median)
+    p=$(values run_ms <"$work/$name.program" | median)
+    s=$(values run_ms <"$work/$name.sealed" | median)
+    say "    from a bundle (Update.exe carrying the archive, nothing beside it): median $u ms, $(awk -v u="$u" -v p="$p" 'BEGIN {printf "%.2f", u / p}') of setup.exe beside the archive, $(awk -v u="$u" -v s="$s" 'BEGIN {printf "%.2f", u / s}') of it sealed"
+    say "    bundle runs ms: $(field_all run_ms <"$work/$name.bundle")"
 }
 # The sealed runs of a workload beside its plain ones: the ratio to the same copy, what the seal
 # added to the median, and BCryptHashData alone on the same bytes.
@@ -290,8 +325,10 @@ report_sealed() {
     say "    sealed runs ms: $(field_all run_ms <"$work/$name.sealed")"
     say "    BCryptHashData runs ms: $(field_all hash_ms <"$work/$name.hash")"
 }
+e2e_bundle=1
 echo "measuring end to end (A)..."; measure_e2e A a
 echo "measuring end to end (N)..."; measure_e2e N b
+e2e_bundle=0
 e2e_mode=replace
 echo "measuring end to end (R)..."; measure_e2e R b
 e2e_mode=new; e2e_prepare
@@ -299,12 +336,14 @@ unset BENCH_WARM_MIB
 say "end to end (setup.exe driven with keys: from the Enter on \"Начать\" to the finish page; baseline_copy writing the same files into the same folder):"
 report_time A "4 x $a_mib MiB, new targets" 0.9 run_ms setup.exe
 report_sealed A
+report_bundle A
 report_time N "$b_files x $b_kib KiB, new targets" 0.9 run_ms setup.exe
 report_sealed N
+report_bundle N
 report_time R "$b_files x $b_kib KiB, replacing existing files" 1.2 run_ms setup.exe
 report_sealed R
 # The runs that follow (start-up, responsiveness) find the 1 GiB archive alone, with no seal beside it.
-rm -f "$work"/a.dt "$work"/b.dt "$app/UpdatesMap.dt" "$app/SHA256SUMS"
+rm -f "$work"/a.dt "$work"/b.dt "$work"/a.bundle.exe "$work"/b.bundle.exe "$app/UpdatesMap.dt" "$app/SHA256SUMS"
 
 # What one entry costs apart from its bytes, for explaining (b), (N) and (R).
 wrun "$bin/entry_costs.exe" 'C:\bench\costs' "$b_files" >"$work/costs.txt"
@@ -317,6 +356,23 @@ mv "$work/c.dt" "$app/UpdatesMap.dt"
 echo "measuring start-up..."
 wrun "$bin/startup_time.exe" "$(winpath "$app/setup.exe")" 5 >"$work/startup.txt"
 say "start-up of setup.exe (CreateProcess to its first painted window, under Wine): median $(field median_painted_ms <"$work/startup.txt") ms (visible: $(field median_visible_ms <"$work/startup.txt") ms), runs: $(sed -n 's/^run [0-9]*: visible [0-9]* ms, painted \([0-9]*\) ms$/\1/p' "$work/startup.txt" | tr '\n' ' ')"
+# A bundle carrying the 1 GiB archive against setup.exe alone, in turns: the loader maps the image
+# only, so carrying the update should not slow the first page (target <= 1.1).
+mkdir -p "$work/alone" "$work/bundle-app"
+cp "$bin/setup.exe" "$work/alone/"
+ln -f "$work/c.bundle.exe" "$work/bundle-app/Update.exe"
+: >"$work/startup-alone.txt"; : >"$work/startup-bundle.txt"
+for i in $(seq 1 "$runs"); do
+    wrun "$bin/startup_time.exe" "$(winpath "$work/alone/setup.exe")" 1 >>"$work/startup-alone.txt"
+    wrun "$bin/startup_time.exe" "$(winpath "$work/bundle-app/Update.exe")" 1 >>"$work/startup-bundle.txt"
+done
+alone=$(values median_painted_ms <"$work/startup-alone.txt" | median)
+carried=$(values median_painted_ms <"$work/startup-bundle.txt" | median)
+ratio=$(awk -v c="$carried" -v a="$alone" 'BEGIN {printf "%.2f", c / a}')
+say "start-up of Update.exe carrying 1 x $c_mib MiB ($(stat -c %s "$work/c.bundle.exe") bytes) against setup.exe alone: median $carried ms against $alone ms, ratio $ratio (target <= 1.1: $(awk -v r="$ratio" 'BEGIN {print (r <= 1.1) ? "met" : "MISSED"}'))"
+say "    Update.exe runs ms: $(field_all median_painted_ms <"$work/startup-bundle.txt")"
+say "    setup.exe alone runs ms: $(field_all median_painted_ms <"$work/startup-alone.txt")"
+rm -f "$work/c.bundle.exe" "$work/bundle-app/Update.exe"
 
 echo "measuring responsiveness..."
 (cd "$app" && wine setup.exe >"$work/setup.log" 2>&1 </dev/null; echo $? >"$work/setup.status") &

@@ -113,7 +113,8 @@ if(BUILD_TESTING)
     add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
     project_options(test_support)
     target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(test_support PUBLIC installer_core GTest::gtest)
+    # dtpack's library makes the bundles the tests run (dtpack bundle).
+    target_link_libraries(test_support PUBLIC installer_core dtpack_lib GTest::gtest)
     target_precompile_headers(test_support PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
     test_code_options(test_support)
     # The portable test code compiles as the native build does, without the Windows headers (with

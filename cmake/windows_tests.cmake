@@ -194,7 +194,8 @@ file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.c
 add_executable(win_tests ${WIN_TEST_SOURCES})
 project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
-target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}")
+target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}"
+                           SIGN_SETUP_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/sign-setup.sh")
 # The headers every test source includes, compiled once (with the Windows definitions of the
 # layers, which the tests inherit).
 target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's shell blocks for a vendor, run literally as a newcomer runs them: dtpack built on its
 # own and put on the PATH, "Only what changed", and every block of "Shipping an update" but the
-# code signing of step 5 with a real certificate (it needs one and a time-stamping service; the
+# code signing of step 6 with a real certificate (it needs one and a time-stamping service; the
 # signing script has its own test, tests/sign_setup_test.sh): its signing with a certificate made
 # for testing runs. They run in order in one shell, in a copy of the checkout's tracked files and
 # with a throwaway home folder, so ~/keys and out/ are made by the blocks themselves; between them
@@ -130,15 +130,22 @@ says "Verified OK"
 cmp -s out/SHA256SUMS "$work/sums.dtpack" || fail "sha256sum and dtpack seal wrote different SHA256SUMS"
 dtpack verify out --key "$HOME/keys/vendor-public.pem" >/dev/null || fail "dtpack does not verify the seal the standard tools made"
 
-# Step 5: the signing with the vendor's certificate is left out; the one with a certificate made
+run_block shipping-6
+says "build/release/Update.exe: written, $(stat -c %s build/release/Update.exe) bytes; sign it now (scripts/sign-setup.sh)"
+says "UpdatesMap.dt: OK"
+says "UpdatesWork.dt: OK"
+cmp -s <(tail -c +"$(($(stat -c %s build/release/bin/setup.exe) + 1))" build/release/Update.exe | head -c "$(stat -c %s out/UpdatesMap.dt)") \
+    out/UpdatesMap.dt || fail "Update.exe does not carry out/UpdatesMap.dt byte for byte after the image"
+
+# Step 6: the signing with the vendor's certificate is left out; the one with a certificate made
 # for testing runs, and leaves out/ as it was.
-[ -f "$work/block-shipping-6.sh" ] && grep -q 'sign-setup.sh --timestamp' "$work/block-shipping-6.sh" ||
-    fail "the README's sixth block of Shipping an update is not the signing this test leaves out"
+[ -f "$work/block-shipping-7.sh" ] && grep -q 'sign-setup.sh --timestamp' "$work/block-shipping-7.sh" ||
+    fail "the README's seventh block of Shipping an update is not the signing this test leaves out"
 ls -l out >"$work/out.before"
-run_block shipping-7
-says "signed and verified: build/release/setup-test-signed.exe"
-osslsigncode verify -CAfile "$HOME/keys/test-cert.pem" -in build/release/setup-test-signed.exe >/dev/null ||
-    fail "the test-signed setup.exe does not verify"
+run_block shipping-8
+says "signed and verified: build/release/Update-test-signed.exe"
+osslsigncode verify -CAfile "$HOME/keys/test-cert.pem" -in build/release/Update-test-signed.exe >/dev/null ||
+    fail "the test-signed Update.exe does not verify"
 ls -l out | cmp -s - "$work/out.before" || fail "the signing for a test changed out/"
-[ ! -f "$work/block-shipping-8.sh" ] || fail "a block after the signing is not run by this test"
-echo "PASS (step 5's signing with a real certificate is not run: it needs one and the network)"
+[ ! -f "$work/block-shipping-9.sh" ] || fail "a block after the signing is not run by this test"
+echo "PASS (step 6's signing with a real certificate is not run: it needs one and the network)"

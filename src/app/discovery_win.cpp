@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 
+#include "engine/bundle_slot_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
 #include "global/message_box_win.h"
@@ -75,7 +76,9 @@ std::string ModuleFolder(std::string_view modulePath) {
 
 TDiscovery DiscoverInstallation() {
     TDiscovery result;
-    result.SourceDir = ModuleFolder(ModuleFileName());
+    const std::string program = ModuleFileName();
+    result.SourceDir = ModuleFolder(program);
+    if (ProgramCarriesUpdate()) result.BundlePath = program;
 
     result.InstallPath = kDefaultFolder;
     for (const TProbe& probe : kProbes) {

@@ -15,6 +15,8 @@
 struct TDiscovery {
     // The executable's folder without trailing backslash (C:\setup.exe gives C:).
     std::string SourceDir;
+    // The executable's path when it carries the update itself, else empty.
+    std::string BundlePath;
     // The text for EInstallPath. Possibly empty: an uninstall entry without "InstallLocation"
     // empties it on purpose. When Error is set it holds the proposal of the default and the probes.
     std::string InstallPath;

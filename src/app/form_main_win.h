@@ -60,6 +60,8 @@ public:
 
     // The executable's folder, found when the window is created; the run looks for the archives there.
     std::string SourceDir;
+    // The executable's path when it carries the update itself: the run then reads only that.
+    std::string BundlePath;
 
     // The run-control flags, false when the window has been created (and nowhere else reset).
     bool Installing = false;

@@ -48,10 +48,20 @@ TArchiveView OpenArchiveView(const std::string& path) {
     return view;
 }
 
+TArchiveView CarriedArchiveView(const std::string& path, HANDLE bundle, std::int64_t begin, std::int64_t size) {
+    TArchiveView view;
+    view.Path = path;
+    view.State = TArchiveView::TState::Open;
+    view.Carrier = bundle;
+    view.Begin = begin;
+    view.Size = size;
+    return view;
+}
+
 void ReadViewBlocks(TArchiveView& view) {
     // Unbuffered: the check seeks before each 4-byte read, and a buffer would be refilled for
     // every one of them. The table itself is read ahead by its own reader.
-    TFileByteSource source(view.Handle.Get(), 0);
+    TFileByteSource source(BytesOf(view), 0);
     // The table is read from the start whatever read the handle before (the seal check reads at
     // positions, and a positional read moves the file pointer).
     if (!source.Seek(0)) RaiseLastError("SetFilePointerEx");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/archive_format.h"
+#include "engine/file_stream_win.h"
 #include "global/handles_win.h"
 
 // What an entry's turn does, as the check before the first write decided it for a target that
@@ -43,7 +44,10 @@ struct TArchiveView {
 
     std::string Path;
     TState State = TState::Absent;
+    // The archive's own file; empty for one that a bundle carries, which the run holds.
     UniqueHandle Handle;
+    HANDLE Carrier = nullptr;  // the bundle's handle, not owned
+    std::int64_t Begin = 0;    // where the archive begins in the bundle
     std::int64_t Size = 0;
     // The table and every block's length, as the check read them; what the extraction writes.
     TArchiveCheck Check;
@@ -56,13 +60,20 @@ struct TArchiveView {
     std::string PlacedFor;
 };
 
+// Where every read of the archive goes.
+inline TFileRange BytesOf(const TArchiveView& view) {
+    return {view.Handle ? view.Handle.Get() : view.Carrier, view.Begin, view.Size};
+}
+
 inline TTargetPlan PlanOf(const TArchiveView& view, std::size_t index) {
     return index < view.Plans.size() ? view.Plans[index] : TTargetPlan::Write;
 }
 
 // Opens the archive and reads its size; the table is read by the check.
 TArchiveView OpenArchiveView(const std::string& path);
-// Reads the table and every block's length through the view's handle into view.Check.
+// An archive that a bundle carries: `path` as messages name it, the range of the bundle.
+TArchiveView CarriedArchiveView(const std::string& path, HANDLE bundle, std::int64_t begin, std::int64_t size);
+// Reads the table and every block's length through the view's bytes into view.Check.
 void ReadViewBlocks(TArchiveView& view);
 // Places every entry of the table, its folder part expanded as for `installDir`, without judging it.
 void PlaceViewEntries(TArchiveView& view, const std::string& installDir);

@@ -11,8 +11,8 @@
 #include "global/long_path_win.h"
 #include "global/win_error_win.h"
 
-TEntryWorkers::TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize,
-                             bool noteExisting, TWaitPacing& pacing)
+TEntryWorkers::TEntryWorkers(const TFileRange& archive, const TRandom& random, unsigned workers,
+                             std::size_t bufferSize, bool noteExisting, TWaitPacing& pacing)
     : archive_(archive),
       random_(random),
       count_(workers),
@@ -43,7 +43,7 @@ void TEntryWorkers::Post(TEntryCopy entry, TTurnReport report, std::size_t index
         // the file the archive's handle holds, not by its name.
         readers_.clear();
         for (unsigned i = 0; i < count_; ++i) {
-            UniqueHandle reader(ReOpenFile(archive_, GENERIC_READ, FILE_SHARE_READ, 0));
+            UniqueHandle reader(ReOpenFile(archive_.File, GENERIC_READ, FILE_SHARE_READ, 0));
             if (!reader) RaiseLastError("ReOpenFile");
             readers_.push_back(std::move(reader));
         }
@@ -191,7 +191,7 @@ bool TEntryWorkers::Commit(std::size_t index, TEntryJob& job) {
 
 void TEntryWorkers::Work(HANDLE reader, std::span<char> buffer) noexcept {
     // Unbuffered: an entry's data is read straight into the copy buffer.
-    TFileByteSource source(reader, 0);
+    TFileByteSource source(TFileRange{reader, archive_.Begin, archive_.Size}, 0);
     std::unique_lock lock(mutex_);
     for (;;) {
         TSlotJob next;

@@ -26,6 +26,7 @@
 #include "engine/entry_copy_win.h"
 #include "engine/entry_ring.h"
 #include "engine/turn_report.h"
+#include "engine/file_stream_win.h"
 #include "global/handles_win.h"
 #include "global/slim_lock_win.h"
 
@@ -68,8 +69,8 @@ public:
     // noteExisting: each commit first tests whether its target exists (for the run's log).
     // pacing: the window's messages while it waits; the extraction's, which outlives the workers.
     // random: names the temporary files.
-    TEntryWorkers(HANDLE archive, const TRandom& random, unsigned workers, std::size_t bufferSize, bool noteExisting,
-                  TWaitPacing& pacing);
+    TEntryWorkers(const TFileRange& archive, const TRandom& random, unsigned workers, std::size_t bufferSize,
+                  bool noteExisting, TWaitPacing& pacing);
     TEntryWorkers(const TEntryWorkers&) = delete;
     TEntryWorkers& operator=(const TEntryWorkers&) = delete;
     // Drops every job (their temporary files are removed) and ends the threads.
@@ -127,7 +128,7 @@ private:
     void WaitLocked(std::unique_lock<TSlimLock>& lock, const std::function<bool()>& done, const TCopyWatch* watch,
                     bool raise);
 
-    HANDLE archive_;
+    TFileRange archive_;
     const TRandom& random_;
     unsigned count_;
     std::size_t bufferSize_;

@@ -52,7 +52,7 @@ class TExtraction {
 public:
     TExtraction(const TArchiveView& archive, TMessages& messages, TRunContext& run, IExtractHost& host)
         : archive_(archive),
-          source_(archive.Handle.Get()),
+          source_(BytesOf(archive)),
           messages_(messages),
           run_(run),
           host_(host),

@@ -19,12 +19,17 @@ UniqueHandle OpenArchiveFile(const std::string& path) {
 
 TFileByteSource::TFileByteSource(HANDLE file, std::size_t bufferSize) : file_(file), buffer_(bufferSize) {}
 
+TFileByteSource::TFileByteSource(const TFileRange& range, std::size_t bufferSize)
+    : file_(range.File), begin_(range.Begin), size_(range.Size), buffer_(bufferSize) {}
+
 std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
     // The file pointer is set anew for every read: another source may have read the handle
     // since. A read that carries its own position (an OVERLAPPED) would spare the call, but Wine
     // then asks its server to post a completion that nobody waits for, for every read.
+    if (size_) size = static_cast<std::size_t>(std::clamp<std::int64_t>(*size_ - position_, 0, static_cast<std::int64_t>(size)));
+    if (size == 0) return 0;
     LARGE_INTEGER at;
-    at.QuadPart = position_;
+    at.QuadPart = begin_ + position_;
     if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return 0;
     std::size_t delivered = 0;
     while (delivered < size) {
@@ -39,9 +44,9 @@ std::size_t TFileByteSource::ReadFromFile(char* buffer, std::size_t size) {
 
 std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
     auto* out = static_cast<char*>(buffer);
-    std::size_t delivered = std::min(size, end_ - begin_);
-    if (delivered > 0) std::memcpy(out, buffer_.data() + begin_, delivered);
-    begin_ += delivered;
+    std::size_t delivered = std::min(size, bufferEnd_ - bufferBegin_);
+    if (delivered > 0) std::memcpy(out, buffer_.data() + bufferBegin_, delivered);
+    bufferBegin_ += delivered;
     if (delivered == size) return delivered;
     // Right after a seek nothing says the next field follows (a data length read before its
     // block is copied): only what is asked is read. Reads that follow one another fill the buffer.
@@ -49,16 +54,16 @@ std::size_t TFileByteSource::Read(void* buffer, std::size_t size) {
         sequential_ = true;
         return delivered + ReadFromFile(out + delivered, size - delivered);
     }
-    begin_ = 0;
-    end_ = ReadFromFile(buffer_.data(), buffer_.size());
-    const std::size_t more = std::min(size - delivered, end_);
+    bufferBegin_ = 0;
+    bufferEnd_ = ReadFromFile(buffer_.data(), buffer_.size());
+    const std::size_t more = std::min(size - delivered, bufferEnd_);
     std::memcpy(out + delivered, buffer_.data(), more);
-    begin_ = more;
+    bufferBegin_ = more;
     return delivered + more;
 }
 
 bool TFileByteSource::Seek(std::int64_t position) {
-    begin_ = end_ = 0;
+    bufferBegin_ = bufferEnd_ = 0;
     sequential_ = false;
     if (position < 0) return false;
     position_ = position;
@@ -66,6 +71,7 @@ bool TFileByteSource::Seek(std::int64_t position) {
 }
 
 std::optional<std::int64_t> TFileByteSource::Size() {
+    if (size_) return size_;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_, &size)) return std::nullopt;
     return size.QuadPart;

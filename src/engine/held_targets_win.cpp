@@ -44,7 +44,7 @@ TTargetTest TestTarget(const std::wstring& target) {
 
 // True when the target can be read and holds exactly the entry's bytes. A link there is read as
 // itself, not followed, as the test above opens it: the elevated run reads nothing through it.
-bool HoldsTheEntry(const std::wstring& target, HANDLE archive, std::int32_t offset, std::int32_t length) {
+bool HoldsTheEntry(const std::wstring& target, const TFileRange& archive, std::int32_t offset, std::int32_t length) {
     const QuietErrorMode quiet;
     const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -113,7 +113,7 @@ std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHos
         if (!present.MayHold(resolved)) continue;
         const std::wstring wide = Widen(resolved);
         for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {
-            if (HoldsTheEntry(wide, view.Handle.Get(), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
+            if (HoldsTheEntry(wide, BytesOf(view), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
                 view.Plans[i] = TTargetPlan::Unchanged;
                 break;
             }

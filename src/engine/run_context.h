@@ -10,6 +10,9 @@
 struct TRunContext {
     // The executable's folder without trailing backslash: the archives lie there.
     std::string SourceDir;
+    // The executable's own path when it carries the update (a bundle): the archives and the seal
+    // are then read from it alone, never from SourceDir. Empty for a setup.exe that carries nothing.
+    std::string BundlePath;
     // What "%InstallDir%" stands for while an archive is checked and extracted; the run sets it
     // before each archive.
     std::string InstallDir;

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/archive_view_win.h"
 #include "engine/byte_counts.h"
+#include "engine/carried_update_win.h"
 #include "engine/check_archive_win.h"
 #include "engine/copy_stream.h"
 #include "engine/extract_archive_win.h"
@@ -34,10 +36,35 @@ void SetInstallDirFor(TRunContext& run, const IRunHost& host, const TUpdateArchi
 // Each archive of kUpdateArchives, in its order, as the run found it at its start.
 using TRunArchives = std::array<TArchiveView, std::size(kUpdateArchives)>;
 
-TRunArchives OpenArchives(const TRunContext& run) {
+// Beside the executable, or, when it carries the update, in it alone: a bundle never reads the
+// files beside it.
+TRunArchives OpenArchives(const TRunContext& run, const std::optional<TCarriedUpdate>& bundle) {
     TRunArchives views;
-    for (std::size_t i = 0; i < views.size(); ++i) views[i] = OpenArchiveView(ArchivePath(run, kUpdateArchives[i]));
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const std::string_view name = kUpdateArchives[i].FileName;
+        if (!bundle) {
+            views[i] = OpenArchiveView(ArchivePath(run, kUpdateArchives[i]));
+            continue;
+        }
+        const TBundlePart* part = bundle->Descriptor ? FindBundlePart(*bundle->Descriptor, name) : nullptr;
+        if (part) {
+            const TFileRange bytes = PartBytes(*bundle, *part);
+            views[i] = CarriedArchiveView(CarriedPath(*bundle, name), bytes.File, bytes.Begin, bytes.Size);
+        } else {
+            views[i].Path = CarriedPath(*bundle, name);
+        }
+    }
     return views;
+}
+
+// Every byte of a bundle is read and compared with its descriptor before anything else of it is
+// trusted: a bundle cut short or altered (a broken download) stops the run here.
+bool CheckBundle(const TRunContext& run, IRunHost& host, const TCarriedUpdate& bundle, TMessages& messages) {
+    const TCarriedVerdict verdict = bundle.Descriptor ? CheckCarriedUpdate(bundle, [&host] { host.ProcessMessages(); })
+                                                      : TCarriedVerdict{bundle.Error, bundle.Concerned};
+    messages.Error = verdict.Message;
+    if (!messages.Error.empty() && run.Log) run.Log->ArchiveChecked(verdict.Concerned, messages.Error);
+    return messages.Error.empty() && !host.Aborted();
 }
 
 // Both archives are read whole before the first file is written: damage met half way would
@@ -46,7 +73,9 @@ TRunArchives OpenArchives(const TRunContext& run) {
 // says so. Every target is judged against those of the entries before it, in both archives: a
 // file and a folder of one name cannot both be written. The seal is judged first: an archive the
 // vendor did not ship is read no further. Last, the targets other programs hold are asked about.
-bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMessages& messages) {
+bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
+                   const std::optional<TCarriedUpdate>& bundle, TMessages& messages) {
+    if (bundle && !CheckBundle(run, host, *bundle, messages)) return false;
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const TArchiveView& view = archives[i];
@@ -59,13 +88,19 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives, TMe
             if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
             return false;
         }
-        present.push_back({std::string(kUpdateArchives[i].FileName), view.Path, view.Handle.Get(), view.Size});
+        const std::string name(kUpdateArchives[i].FileName);
+        // A bundle's part has just been read whole and found as its descriptor says.
+        std::optional<TSha256Digest> digest;
+        if (bundle) digest = FindBundlePart(*bundle->Descriptor, name)->Digest;
+        present.push_back({name, view.Path, BytesOf(view), digest});
     }
     if (present.empty()) {
-        messages.Error = texts::ArchiveReadError(archives.front().Path);
+        // Said plainly: the folder looked in, and that the update's files belong there.
+        messages.Error = bundle ? texts::ArchiveReadError(archives.front().Path) : texts::UpdateFilesMissing(run.SourceDir);
         return false;
     }
-    const TSealVerdict seal = VerifySeal(run.SourceDir, present, BuiltInSealKey(), [&host] { host.ProcessMessages(); });
+    const TSealVerdict seal = VerifySeal(bundle ? CarriedSealFiles(*bundle) : SealFilesIn(run.SourceDir), present,
+                                         BuiltInSealKey(), [&host] { host.ProcessMessages(); });
     messages.Error = seal.Message;
     // The archive a failed seal is about has its check line, as one failed by its own check does,
     // with the reason the seal gives.
@@ -129,12 +164,15 @@ TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     TMessages messages;
     // Opened once, before the gauge is sized, and held until the run returns: nothing can change,
     // replace or remove an archive between its check and its extraction.
-    TRunArchives archives = OpenArchives(run);
+    // A bundle is held, with read sharing only, from here until the run returns.
+    std::optional<TCarriedUpdate> bundle;
+    if (!run.BundlePath.empty()) bundle = OpenCarriedUpdate(run.BundlePath);
+    TRunArchives archives = OpenArchives(run, bundle);
     for (const TArchiveView& view : archives) run.TotalBytes += view.Size;
     host.SetGaugeMaximum(ScaleForGauge(run.TotalBytes, run.TotalBytes));
     host.ShowGauge();
 
-    if (CheckArchives(run, host, archives, messages) && ExtractArchives(run, host, archives, messages))
+    if (CheckArchives(run, host, archives, bundle, messages) && ExtractArchives(run, host, archives, messages))
         host.SetGaugePosition(ScaleForGauge(run.TotalBytes, run.TotalBytes));
 
     if (host.Aborted()) return TRunOutcome::Aborted;

@@ -19,32 +19,6 @@ std::function<std::uint64_t()> SealCheckClock;
 
 namespace {
 
-struct TSmallFile {
-    // Everything but "not found" counts as present: a seal that is there but cannot be read (held
-    // by another program, no rights, a path the system refuses) fails the check, never skips it.
-    bool Present = false;
-    bool TooLarge = false;
-    // Nothing when the file is larger than the limit or cannot be read whole.
-    std::optional<std::string> Bytes;
-};
-
-// Reads at most limit + 1 bytes, so a huge file costs no more than a small one.
-TSmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
-    const UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, false, std::nullopt};
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size)) return {true, false, std::nullopt};
-    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return {true, true, std::nullopt};
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    TFileByteSource source(file.Get(), 0);
-    if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, false, std::nullopt};
-    return {true, false, std::move(bytes)};
-}
-
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -66,29 +40,18 @@ std::string_view FaultText(TSealListFault fault) {
 
 // The lines the run may trust: those of a list that is there and, with a key, signed by it; and
 // when there are none, why.
-TTrustedLines TrustedLines(const std::string& sourceDir, const std::optional<TSealKey>& key, const TSmallFile& list) {
+TTrustedLines TrustedLines(const TSealFileReader& read, const std::optional<TSealKey>& key, const TSealFile& list) {
     if (!list.Present) return {{}, texts::kSealListMissing};
     if (list.TooLarge) return {{}, texts::kSealListTooLarge};
     if (!list.Bytes) return {{}, texts::kSealListUnreadable};
     if (key) {
-        const TSmallFile signature =
-            ReadSmallFile(sourceDir + "\\" + std::string(kSealSignatureName), kMaxSealSignatureBytes);
+        const TSealFile signature = read(kSealSignatureName, kMaxSealSignatureBytes);
         if (!signature.Present) return {{}, texts::kSealSignatureMissing};
         if (!signature.Bytes || !SealSignatureVerifies(Bytes(*list.Bytes), Bytes(*signature.Bytes), *key))
             return {{}, texts::kSealSignatureInvalid};
     }
     TSealListReading reading = ReadSealList(*list.Bytes);
     return {std::move(reading.Lines), FaultText(reading.Fault)};
-}
-
-// Nothing when the archive could not be read to its end.
-std::optional<TSha256Digest> ArchiveDigest(const TSealedArchive& archive, std::span<char> buffer,
-                                           const TCopyPacing& pacing) {
-    TSha256 hash;
-    TSha256Sink sink(hash);
-    TFileByteSource source(archive.Handle, 0);
-    if (CopyStream(source, sink, archive.Size, buffer, pacing) != TCopyResult::Done) return std::nullopt;
-    return hash.Finish();
 }
 
 TSealVerdict CheckListed(std::span<const TSealedArchive> present, const TTrustedLines& trusted,
@@ -109,7 +72,8 @@ TSealVerdict CheckListed(std::span<const TSealedArchive> present, const TTrusted
     std::vector<char> buffer(kCopyBufferSize);
     for (std::size_t i = 0; i < present.size(); ++i) {
         const TSealedArchive& archive = present[i];
-        const std::optional<TSha256Digest> digest = ArchiveDigest(archive, buffer, pacing);
+        const std::optional<TSha256Digest> digest =
+            archive.Digest ? archive.Digest : Sha256OfRange(archive.Bytes, buffer, pacing);
         if (!digest) return {texts::ArchiveReadError(archive.Path), i, {}};
         if (*digest != *ListedDigest(lines, archive.FileName))
             return {texts::ArchiveDamaged(archive.Path), i, std::string(texts::kSealDigestDiffers)};
@@ -120,13 +84,36 @@ TSealVerdict CheckListed(std::span<const TSealedArchive> present, const TTrusted
 
 }  // namespace
 
-TSealVerdict VerifySeal(const std::string& sourceDir, std::span<const TSealedArchive> present,
-                      const std::optional<TSealKey>& key, const std::function<void()>& processMessages) {
+TSealFile ReadSealFile(const TFileRange& range, std::size_t limit) {
+    if (static_cast<std::uint64_t>(range.Size) > limit) return {true, true, std::nullopt};
+    std::string bytes(static_cast<std::size_t>(range.Size), '\0');
+    TFileByteSource source(range, 0);
+    if (source.Read(bytes.data(), bytes.size()) != bytes.size()) return {true, false, std::nullopt};
+    return {true, false, std::move(bytes)};
+}
+
+TSealFileReader SealFilesIn(const std::string& sourceDir) {
+    return [sourceDir](std::string_view name, std::size_t limit) -> TSealFile {
+        const std::string path = sourceDir + "\\" + std::string(name);
+        const UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            const DWORD error = GetLastError();
+            return {error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND, false, std::nullopt};
+        }
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file.Get(), &size)) return {true, false, std::nullopt};
+        return ReadSealFile(TFileRange{file.Get(), 0, size.QuadPart}, limit);
+    };
+}
+
+TSealVerdict VerifySeal(const TSealFileReader& read, std::span<const TSealedArchive> present,
+                        const std::optional<TSealKey>& key, const std::function<void()>& processMessages) {
     if (present.empty()) return {};
     try {
-        const TSmallFile list = ReadSmallFile(sourceDir + "\\" + std::string(kSealListName), kMaxSealListBytes);
+        const TSealFile list = read(kSealListName, kMaxSealListBytes);
         if (!key && !list.Present) return {};
-        return CheckListed(present, TrustedLines(sourceDir, key, list), processMessages);
+        return CheckListed(present, TrustedLines(read, key, list), processMessages);
     } catch (const std::exception& error) {
         // As the check of the archives stores an exception: the run stops with its message.
         return {error.what(), 0, {}};

@@ -58,3 +58,11 @@ bool TSha256Sink::Write(const void* data, std::size_t size) {
     return true;
 }
 
+
+std::optional<TSha256Digest> Sha256OfRange(const TFileRange& range, std::span<char> buffer, const TCopyPacing& pacing) {
+    TSha256 hash;
+    TSha256Sink sink(hash);
+    TFileByteSource source(range, 0);
+    if (CopyStream(source, sink, range.Size, buffer, pacing) != TCopyResult::Done) return std::nullopt;
+    return hash.Finish();
+}

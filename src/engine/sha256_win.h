@@ -6,10 +6,12 @@
 #include <bcrypt.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "engine/cng_api_win.h"
 #include "engine/copy_stream.h"
+#include "engine/file_stream_win.h"
 #include "engine/seal_list.h"
 
 // Owners of CNG handles.
@@ -45,6 +47,10 @@ private:
 };
 
 TSha256Digest Sha256Of(std::span<const std::uint8_t> bytes);
+
+// The digest of a range of an open file, read through `buffer` at the pace of `pacing`; nothing
+// when the range cannot be read to its end.
+std::optional<TSha256Digest> Sha256OfRange(const TFileRange& range, std::span<char> buffer, const TCopyPacing& pacing);
 
 // Hands every byte written to a hash.
 class TSha256Sink final : public IByteSink {

@@ -15,7 +15,7 @@ TWriteAhead::TWriteAhead(const TArchiveView& archive, const std::vector<TEntryPl
       places_(places),
       installDir_(installDir),
       prepare_(std::move(prepare)),
-      workers_(archive.Handle.Get(), random, workers, bufferSize, noteExisting, pacing) {}
+      workers_(BytesOf(archive), random, workers, bufferSize, noteExisting, pacing) {}
 
 void TWriteAhead::FolderReady(const std::string& folderKey, const std::string& staging, bool commitAhead) {
     folders_.insert_or_assign(folderKey, TFolder{staging, commitAhead});

@@ -40,6 +40,11 @@ inline std::string ArchiveDamaged(const std::string& archive) { return "Архи
 inline std::string ArchiveNotAuthentic(const std::string& archive) {
     return "Подлинность архива не подтверждена: \"" + archive + "\".";
 }
+// A setup.exe that carries no update and finds none beside it.
+inline std::string UpdateFilesMissing(const std::string& folder) {
+    return "Не найдены файлы обновления в папке: \"" + folder +
+           "\".\rФайлы обновления должны находиться в этой папке: извлеките все файлы из загруженного архива.";
+}
 inline std::string FileLabel(const std::string& name) { return "Файл: " + name + "..."; }
 // An exception that carries no message of its own.
 inline constexpr std::string_view kUnknownException = "Unknown exception.";

@@ -36,7 +36,7 @@ TEST_F(Dtpack, StoresIdenticalContentsOnce) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("3 entries, 2 data blocks"), std::string::npos) << run.Out;
 
-    const dtpack::TInspection inspection = dtpack::InspectArchive(Path("d.dt"));
+    const dtpack::TInspection inspection = dtpack::InspectArchive(dtpack::WholeFile(Path("d.dt")));
     EXPECT_TRUE(inspection.Problems.empty());
     const auto& items = inspection.Table.Items;
     ASSERT_EQ(items.size(), 3u);

@@ -47,14 +47,15 @@ std::string BlockProblem(const TFileItem& item, const TBlockCheck& block) {
 }
 
 // One archive alone: its table, its blocks, its stored paths; the run's judgements come after.
-TInspection InspectOne(const fs::path& archive, TArchiveCheck& check) {
+TInspection InspectOne(const ArchiveSource& archive, TArchiveCheck& check) {
     std::error_code error;
     TInspection result;
-    result.Size = fs::file_size(archive, error);
-    std::ifstream in(archive, std::ios::binary);
-    if (error || !in) throw PackError("cannot read " + Quoted(archive));
+    result.Size = archive.Size ? *archive.Size : fs::file_size(archive.File, error);
+    std::ifstream in(archive.File, std::ios::binary);
+    if (error || !in) throw PackError("cannot read " + Quoted(archive.File));
+    in.seekg(static_cast<std::streamoff>(archive.Begin));
 
-    StreamByteSource source(in);
+    StreamByteSource source(in, archive.Begin, result.Size);
     check = ReadTableAndBlocks(source);
     result.Table = check.Table;
     const TArchiveTable& table = result.Table;
@@ -114,7 +115,7 @@ std::string EntryNamed(const TInspection& inspection, std::size_t entry) {
 
 // Every entry whose file or folder meets a folder or file of an earlier entry of the run, where the
 // stored paths alone tell: the later entry's line names the earlier one.
-void AddCollisions(std::vector<TInspection>& run, const std::vector<fs::path>& archives) {
+void AddCollisions(std::vector<TInspection>& run, const std::vector<ArchiveSource>& archives) {
     TRunTargets targets;
     for (std::size_t a = 0; a < run.size(); ++a) {
         const auto& items = run[a].Table.Items;
@@ -122,7 +123,7 @@ void AddCollisions(std::vector<TInspection>& run, const std::vector<fs::path>& a
             const auto collision = MeetStoredPath(targets, items[i].Name, {a, i});
             if (!collision) continue;
             const TEntryRef earlier = collision->Earlier;
-            const std::string of = earlier.Archive == a ? "" : " of " + Utf8FromPath(archives[earlier.Archive].filename());
+            const std::string of = earlier.Archive == a ? "" : " of " + archives[earlier.Archive].Name;
             run[a].Problems.push_back(EntryNamed(run[a], i) + ": " +
                                       ClashReason(collision->Clash, EntryNamed(run[earlier.Archive], earlier.Entry) + of) +
                                       std::string(kStopsBeforeWriting));
@@ -132,7 +133,11 @@ void AddCollisions(std::vector<TInspection>& run, const std::vector<fs::path>& a
 
 }  // namespace
 
-std::vector<TInspection> InspectRun(const std::vector<fs::path>& archives) {
+ArchiveSource WholeFile(const fs::path& archive) {
+    return {archive, Utf8FromPath(archive), Utf8FromPath(archive.filename()), 0, std::nullopt};
+}
+
+std::vector<TInspection> InspectRun(const std::vector<ArchiveSource>& archives) {
     std::vector<TInspection> run;
     std::vector<TArchiveCheck> checks(archives.size());
     for (std::size_t a = 0; a < archives.size(); ++a) run.push_back(InspectOne(archives[a], checks[a]));
@@ -147,12 +152,12 @@ std::vector<TInspection> InspectRun(const std::vector<fs::path>& archives) {
             continue;
         }
         TRunPlace place{targets, a, [a](const std::string& path) { return ModelledPath(path, a); }};
-        run[a].Verdict = JudgeArchiveEntries(checks[a], Utf8FromPath(archives[a]),
+        run[a].Verdict = JudgeArchiveEntries(checks[a], archives[a].Shown,
                                       [](const std::string& folder) { return folder; }, place);
     }
     return run;
 }
 
-TInspection InspectArchive(const fs::path& archive) { return InspectRun({archive}).front(); }
+TInspection InspectArchive(const ArchiveSource& archive) { return InspectRun({archive}).front(); }
 
 }  // namespace dtpack

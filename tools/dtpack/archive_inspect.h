@@ -25,13 +25,23 @@ struct TInspection {
     bool Reached = true;
 };
 
+// Where an archive's bytes lie: a whole file, or the range of a bundle that carries it.
+struct ArchiveSource {
+    std::filesystem::path File;
+    std::string Shown;  // how messages name it: the file, or "<bundle>\UpdatesMap.dt"
+    std::string Name;   // its file name: "UpdatesMap.dt"
+    std::uintmax_t Begin = 0;
+    std::optional<std::uintmax_t> Size;  // nothing: to the end of the file
+};
+ArchiveSource WholeFile(const std::filesystem::path& archive);
+
 // Throws PackError when the archive cannot be opened.
-TInspection InspectArchive(const std::filesystem::path& archive);
+TInspection InspectArchive(const ArchiveSource& archive);
 
 // The archives of one run, in the order the installer takes them ("UpdatesMap.dt", then
 // "UpdatesWork.dt"), judged together as the run will: an entry meets the files and folders the
 // entries before it, in its archive and the one before, leave behind. Throws PackError when an
 // archive cannot be opened.
-std::vector<TInspection> InspectRun(const std::vector<std::filesystem::path>& archives);
+std::vector<TInspection> InspectRun(const std::vector<ArchiveSource>& archives);
 
 }  // namespace dtpack

@@ -1,5 +1,6 @@
 #include "dtpack/cli.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -7,6 +8,8 @@
 
 #include "dtpack/archive_inspect.h"
 #include "dtpack/archive_writer.h"
+#include "dtpack/bundle_file.h"
+#include "dtpack/bundle_writer.h"
 #include "dtpack/dtpack_texts.h"
 #include "dtpack/pack_error.h"
 #include "dtpack/platform.h"
@@ -180,8 +183,7 @@ std::filesystem::path OneArchive(Args args) {
     return PathFromUtf8(args[0]);
 }
 
-void PrintProblems(const std::filesystem::path& archive, const TInspection& inspection, std::ostream& to) {
-    const std::string name = Utf8FromPath(archive);
+void PrintProblems(const std::string& name, const TInspection& inspection, std::ostream& to) {
     for (const std::string& problem : inspection.Problems) to << name << ": " << problem << "\n";
     const TArchiveVerdict& verdict = inspection.Verdict;
     if (verdict.Message.empty()) return;
@@ -192,16 +194,36 @@ void PrintProblems(const std::filesystem::path& archive, const TInspection& insp
        << ", before it writes any file, with the message: " << Printable(verdict.Message) << "\n";
 }
 
-int List(Args args, std::ostream& out, std::ostream& err) {
-    const auto archive = OneArchive(args);
+// A bundle whose own bytes are not as its descriptor says: each reason, on `to`.
+bool PrintBundleProblems(const SetupFile& bundle, std::ostream& to) {
+    const std::vector<std::string> problems = BundleProblems(bundle);
+    for (const std::string& problem : problems) to << Utf8FromPath(bundle.Path) << ": " << problem << "\n";
+    return !problems.empty();
+}
+
+int ListOne(const ArchiveSource& archive, std::ostream& out, std::ostream& err) {
     const TInspection inspection = InspectArchive(archive);
     const auto& items = inspection.Table.Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& length = inspection.Lengths[i];
         out << Printable(items[i].Name) << '\t' << items[i].Offset << '\t' << (length ? std::to_string(*length) : "-") << "\n";
     }
-    PrintProblems(archive, inspection, err);
+    PrintProblems(archive.Shown, inspection, err);
     return inspection.Problems.empty() ? 0 : kFailed;
+}
+
+int List(Args args, std::ostream& out, std::ostream& err) {
+    const auto archive = OneArchive(args);
+    if (!IsBundle(archive)) return ListOne(WholeFile(archive), out, err);
+    // Each archive the bundle carries, after a line that names it.
+    const SetupFile bundle = ReadSetupFile(archive);
+    if (PrintBundleProblems(bundle, err)) return kFailed;
+    int status = 0;
+    for (const ArchiveSource& carried : CarriedArchives(bundle)) {
+        out << carried.Shown << ":\n";
+        status = std::max(status, ListOne(carried, out, err));
+    }
+    return status;
 }
 
 // One archive, or the two of a run in the order the installer takes them.
@@ -216,14 +238,22 @@ std::vector<std::filesystem::path> RunArchives(Args args) {
 }
 
 int Check(Args args, std::ostream& out) {
-    const std::vector<std::filesystem::path> archives = RunArchives(args);
+    std::vector<ArchiveSource> archives;
+    if (args.size() == 1 && IsBundle(PathFromUtf8(args[0]))) {
+        // The bundle's own bytes first, as the installer judges them before any archive of it.
+        const SetupFile bundle = ReadSetupFile(PathFromUtf8(args[0]));
+        if (PrintBundleProblems(bundle, out)) return kFailed;
+        archives = CarriedArchives(bundle);
+    } else {
+        for (const std::filesystem::path& archive : RunArchives(args)) archives.push_back(WholeFile(archive));
+    }
     const std::vector<TInspection> run = InspectRun(archives);
     int status = 0;
     for (std::size_t a = 0; a < run.size(); ++a) {
         const TInspection& inspection = run[a];
-        const std::string name = Utf8FromPath(archives[a]);
+        const std::string& name = archives[a].Shown;
         if (!inspection.Reached) {
-            out << name << ": not judged: the installer stops in " << Utf8FromPath(archives[a - 1])
+            out << name << ": not judged: the installer stops in " << archives[a - 1].Shown
                 << " first, before it writes any file\n";
             status = kFailed;
         } else if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) {
@@ -231,7 +261,7 @@ int Check(Args args, std::ostream& out) {
             continue;
         }
         if (inspection.Problems.empty() && inspection.Verdict.Message.empty()) continue;
-        PrintProblems(archives[a], inspection, out);
+        PrintProblems(name, inspection, out);
         status = kFailed;
     }
     return status;
@@ -275,9 +305,32 @@ int Seal(Args args, std::ostream& out) {
 
 int Verify(Args args, std::ostream& out) {
     const FolderAndKey request = ParseFolderAndKey(args);
-    const SealVerdict verdict = VerifyFolder(request.Dir, request.Key);
+    const SealVerdict verdict =
+        IsBundle(request.Dir) ? VerifyBundle(request.Dir, request.Key) : VerifyFolder(request.Dir, request.Key);
     for (const std::string& line : verdict.Lines) out << line << "\n";
     return verdict.Sound ? 0 : kFailed;
+}
+
+int Bundle(Args args, std::ostream& out) {
+    std::optional<std::filesystem::path> setup, output, dir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--setup" || args[i] == "--out") {
+            if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a file");
+            std::optional<std::filesystem::path>& named = args[i] == "--setup" ? setup : output;
+            named = PathFromUtf8(args[++i]);
+        } else if (LooksLikeOption(args[i])) {
+            throw UsageError("unknown option \"" + Printable(args[i]) + "\"");
+        } else if (dir) {
+            throw UsageError("unexpected argument \"" + Printable(args[i]) + "\"");
+        } else {
+            dir = PathFromUtf8(args[i]);
+        }
+    }
+    if (!setup || !output || !dir) throw UsageError("name --setup SETUP.exe, --out OUT.exe and the folder of the update");
+    const BundleSummary summary = WriteBundle(*setup, *output, *dir);
+    for (const std::string& part : summary.Parts) out << part << ": bundled\n";
+    out << Utf8FromPath(*output) << ": written, " << summary.Bytes << " bytes; sign it now (scripts/sign-setup.sh)\n";
+    return 0;
 }
 
 }  // namespace
@@ -294,7 +347,8 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         std::string_view Usage;
     };
     const Command commands[] = {{"create", texts::kCreateUsage}, {"list", texts::kListUsage}, {"check", texts::kCheckUsage},
-                                {"seal", texts::kSealUsage},     {"verify", texts::kVerifyUsage}};
+                                {"seal", texts::kSealUsage},     {"verify", texts::kVerifyUsage},
+                                {"bundle", texts::kBundleUsage}};
     if (command == "--help" || command == "-h" || command == "help") {
         out << texts::kUsage;
         return 0;
@@ -315,6 +369,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         if (command == "list") return List(args, out, err);
         if (command == "seal") return Seal(args, out);
         if (command == "verify") return Verify(args, out);
+        if (command == "bundle") return Bundle(args, out);
         return Check(args, out);
     } catch (const UsageError& e) {
         err << "dtpack " << command << ": " << e.what() << "\nRun \"dtpack " << command << " --help\" for its usage.\n";
@@ -323,6 +378,7 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
         err << "dtpack " << command << ": " << e.what() << "\n";
         if (command == "create") err << "No archive was written.\n";
         if (command == "seal") err << "Nothing was sealed.\n";
+        if (command == "bundle") err << "No bundle was written.\n";
         return kFailed;
     }
 }

@@ -19,6 +19,9 @@ inline constexpr std::string_view kUsage =
     "                  write SHA256SUMS (and SHA256SUMS.sig) for the archives in DIR\n"
     "  verify DIR [--key PUBLIC.pem]\n"
     "                  check the seal of the archives in DIR as the installer will\n"
+    "  bundle --setup setup.exe --out Update.exe DIR\n"
+    "                  make one executable of setup.exe and the update in DIR, to be signed\n"
+    "list, check and verify take a bundle (Update.exe) too, and judge what it carries.\n"
     "\n"
     "Run \"dtpack COMMAND --help\" for the details of a command.\n";
 
@@ -110,5 +113,23 @@ inline constexpr std::string_view kVerifyUsage =
     "Without --key, as a setup.exe built without a key: a DIR with no SHA256SUMS is unsealed, and\n"
     "installed unchecked; with --key it is refused.\n"
     "Exit status 0 when the installer would accept the seal, 1 otherwise.\n";
+
+inline constexpr std::string_view kBundleUsage =
+    "Usage: dtpack bundle --setup setup.exe --out Update.exe DIR\n"
+    "Makes Update.exe: setup.exe with the update of DIR inside it (UpdatesMap.dt and/or\n"
+    "UpdatesWork.dt, and SHA256SUMS and SHA256SUMS.sig when they are there), carried byte for byte\n"
+    "after the program's image, before any signature, and named with their places, sizes and\n"
+    "SHA-256 in a descriptor inside the image. Sign Update.exe afterwards (scripts/sign-setup.sh):\n"
+    "the signature then covers the update, and Windows' own check of it covers the update too.\n"
+    "Run, Update.exe installs what it carries exactly as setup.exe installs the files beside it,\n"
+    "and never reads files beside itself; a bundle cut short or altered is refused before the first\n"
+    "write, with or without a key built in.\n"
+    "Refused, naming the reason: a --setup that is not this project's setup.exe as built (one\n"
+    "already bundled, one already signed: bundle first, then sign), archives that \"dtpack check\"\n"
+    "refuses, and a bundle of more than 4294901760 bytes (4 GiB - 64 KiB: signed, with its\n"
+    "certificate table, it must stay below 4 GiB; the table's place is a 32-bit file offset, and\n"
+    "osslsigncode refuses a larger file). Update.exe is written beside itself under another name\n"
+    "and replaces an old one only when complete.\n"
+    "\"dtpack list\", \"check\" and \"verify\" take Update.exe as they take archives or a folder.\n";
 
 }  // namespace dtpack::texts

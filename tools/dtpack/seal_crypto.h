@@ -4,14 +4,20 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "engine/bundle_format.h"
 #include "engine/seal_list.h"
 
 namespace dtpack {
 
 // SHA-256 of a file's bytes; throws PackError when it cannot be read.
 TSha256Digest Sha256OfFile(const std::filesystem::path& file);
+TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes);
+// SHA-256 of these ranges of a file, one after the other; throws PackError when one of them
+// cannot be read whole.
+TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges);
 
 // A private key read once, so that its pass phrase is asked for once: a P-256 private key in PEM
 // form. The constructor throws PackError for another key, an unreadable one, a pass phrase that

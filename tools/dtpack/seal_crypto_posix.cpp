@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -92,6 +93,37 @@ TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
         if (in.bad()) throw PackError("cannot read " + Quoted(file));
         if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount())))
             throw PackError("libcrypto: " + OpensslReason());
+    }
+    TSha256Digest digest{};
+    if (!EVP_DigestFinal_ex(context.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+    return digest;
+}
+
+TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes) {
+    TSha256Digest digest{};
+    unsigned int size = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr))
+        throw PackError("libcrypto: " + OpensslReason());
+    return digest;
+}
+
+TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError("cannot read " + Quoted(file));
+    const DigestContext context = NewDigestContext();
+    if (!EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+    std::vector<char> buffer(1 << 16);
+    for (const TByteRange& range : ranges) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(range.Offset));
+        for (std::uint64_t left = range.Size; left > 0;) {
+            const auto chunk = static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
+            in.read(buffer.data(), chunk);
+            if (in.gcount() != chunk) throw PackError(Quoted(file) + " ends before its byte " + std::to_string(range.Offset + range.Size));
+            if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(chunk)))
+                throw PackError("libcrypto: " + OpensslReason());
+            left -= static_cast<std::uint64_t>(chunk);
+        }
     }
     TSha256Digest digest{};
     if (!EVP_DigestFinal_ex(context.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());

@@ -64,6 +64,24 @@ TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
     return hash.Finish();
 }
 
+TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes) { return Sha256Of(bytes); }
+
+TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges) {
+    const UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) throw PackError("cannot read " + Quoted(file));
+    TSha256 hash;
+    TSha256Sink sink(hash);
+    std::vector<char> buffer(1 << 16);
+    for (const TByteRange& range : ranges) {
+        const TFileRange bytes{handle.Get(), static_cast<std::int64_t>(range.Offset), static_cast<std::int64_t>(range.Size)};
+        TFileByteSource source(bytes, 0);
+        if (CopyStream(source, sink, bytes.Size, buffer) != TCopyResult::Done)
+            throw PackError(Quoted(file) + " ends before its byte " + std::to_string(range.Offset + range.Size));
+    }
+    return hash.Finish();
+}
+
 // Never made on Windows; declared so that the class is complete here.
 struct SigningKey::Key {};
 

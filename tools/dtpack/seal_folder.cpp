@@ -1,9 +1,11 @@
 #include "dtpack/seal_folder.h"
 
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "dtpack/archive_inspect.h"
+#include "dtpack/bundle_file.h"
 #include "dtpack/pack_error.h"
 #include "dtpack/seal_crypto.h"
 #include "dtpack/temp_file.h"
@@ -55,6 +57,15 @@ SmallFile ReadSmallFile(const fs::path& file, std::size_t limit) {
     return {true, tooLarge, tooLarge ? std::string() : std::move(bytes)};
 }
 
+// Where the seal's files and the archives are read: a folder, or a bundle.
+struct SealSource {
+    std::vector<std::string> Archives;  // the archives present, in the installer's order
+    std::function<SmallFile(const std::string& name, std::size_t limit)> ReadSmall;
+    std::function<TSha256Digest(const std::string& name)> Digest;
+};
+
+SealVerdict JudgeSeal(const SealSource& source, const std::optional<fs::path>& publicKey);
+
 }  // namespace
 
 SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& privateKey) {
@@ -65,13 +76,13 @@ SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& priva
     SealSummary summary;
     summary.Archives = ArchivesIn(dir);
     std::string list;
-    std::vector<fs::path> archives;
-    for (const std::string& name : summary.Archives) archives.push_back(dir / name);
+    std::vector<ArchiveSource> archives;
+    for (const std::string& name : summary.Archives) archives.push_back(WholeFile(dir / name));
     // Judged together, as the run takes them: the second meets what the first leaves behind.
     const std::vector<TInspection> run = InspectRun(archives);
     for (std::size_t a = 0; a < archives.size(); ++a) {
         const std::string& name = summary.Archives[a];
-        const fs::path& archive = archives[a];
+        const fs::path& archive = archives[a].File;
         const TInspection& inspection = run[a];
         if (!inspection.Problems.empty()) {
             std::string reasons;
@@ -96,10 +107,42 @@ SealSummary SealFolder(const fs::path& dir, const std::optional<fs::path>& priva
 }
 
 SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& publicKey) {
-    const std::vector<std::string> archives = ArchivesIn(dir);
+    return JudgeSeal({ArchivesIn(dir), [&dir](const std::string& name, std::size_t limit) { return ReadSmallFile(dir / name, limit); },
+                      [&dir](const std::string& name) { return Sha256OfFile(dir / name); }},
+                     publicKey);
+}
+
+SealVerdict VerifyBundle(const fs::path& bundle, const std::optional<fs::path>& publicKey) {
+    const SetupFile file = ReadSetupFile(bundle);
+    SealVerdict verdict;
+    for (const std::string& problem : BundleProblems(file)) verdict.Lines.push_back(Utf8FromPath(bundle) + ": " + problem);
+    if (!verdict.Lines.empty()) return verdict;
+    const TBundleDescriptor& descriptor = *file.Descriptor;
+    SealSource source;
+    for (const ArchiveSource& archive : CarriedArchives(file)) source.Archives.push_back(archive.Name);
+    source.ReadSmall = [&](const std::string& name, std::size_t limit) -> SmallFile {
+        const TBundlePart* part = FindBundlePart(descriptor, name);
+        if (!part) return {};
+        if (part->Size > limit) return {true, true, {}};
+        std::ifstream in(bundle, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(part->Offset));
+        std::string bytes(static_cast<std::size_t>(part->Size), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw PackError("cannot read " + Quoted(bundle));
+        return {true, false, std::move(bytes)};
+    };
+    // The parts were just found as the descriptor says.
+    source.Digest = [&](const std::string& name) { return FindBundlePart(descriptor, name)->Digest; };
+    return JudgeSeal(source, publicKey);
+}
+
+namespace {
+
+SealVerdict JudgeSeal(const SealSource& source, const std::optional<fs::path>& publicKey) {
+    const std::vector<std::string>& archives = source.Archives;
     SealVerdict verdict;
     auto& lines = verdict.Lines;
-    const SmallFile list = ReadSmallFile(dir / std::string(kSealListName), kMaxSealListBytes);
+    const SmallFile list = source.ReadSmall(std::string(kSealListName), kMaxSealListBytes);
     const std::string listName(kSealListName);
     std::vector<TSealLine> listed;
     if (!list.Present && !publicKey) {
@@ -122,7 +165,7 @@ SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& pub
                                        "nothing from it");
     }
     if (publicKey && !listed.empty()) {
-        const SmallFile signature = ReadSmallFile(dir / std::string(kSealSignatureName), kMaxSealSignatureBytes);
+        const SmallFile signature = source.ReadSmall(std::string(kSealSignatureName), kMaxSealSignatureBytes);
         const std::string signatureName(kSealSignatureName);
         if (!signature.Present) {
             lines.push_back(signatureName + ": missing");
@@ -140,7 +183,7 @@ SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& pub
         if (!digest) {
             lines.push_back(name + ": not covered by the seal: the installer stops, its authenticity not confirmed");
             sound = false;
-        } else if (Sha256OfFile(dir / name) != *digest) {
+        } else if (source.Digest(name) != *digest) {
             lines.push_back(name + ": its SHA-256 differs from SHA256SUMS: the installer stops, calling it damaged");
             sound = false;
         } else {
@@ -150,5 +193,7 @@ SealVerdict VerifyFolder(const fs::path& dir, const std::optional<fs::path>& pub
     verdict.Sound = sound;
     return verdict;
 }
+
+}  // namespace
 
 }  // namespace dtpack

@@ -30,4 +30,8 @@ struct SealVerdict {
 // match its digest.
 SealVerdict VerifyFolder(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& publicKey);
 
+// The same for the update a bundle carries, once its own bytes are judged: a bundle that is not
+// as its descriptor says is refused with the reason, as the installer refuses it.
+SealVerdict VerifyBundle(const std::filesystem::path& bundle, const std::optional<std::filesystem::path>& publicKey);
+
 }  // namespace dtpack

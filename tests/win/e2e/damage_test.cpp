@@ -30,6 +30,7 @@ TEST_F(Damage, LateDamagedBlockOfTheFirstArchiveWritesNothing) {
                                      MapFile("last.txt") + "\".");
 }
 
+// (setup.exe with no update at all: e2e/bundle_test.cpp.)
 // What the user meets when the download is not an update at all, or holds a name Windows can
 // never create after sound entries: the box before anything is written, then "not completed".
 class DamageStops;
@@ -57,8 +58,6 @@ std::string Archive(const DamageStops& t, const char* name) { return t.Folder() 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamageStops,
     ::testing::Values(
-        TStopCase{"NoArchiveAtAll", [](DamageStops&) {},
-                  [](const DamageStops& t) { return texts::ArchiveReadError(Archive(t, "UpdatesMap.dt")); }},
         TStopCase{"ZeroByteWorkBesideASoundMap",
                   [](DamageStops& t) {
                       t.WriteArchive("UpdatesMap.dt", SoundArchive(kMap));

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "global/folders_win.h"
+#include "support/bundle_files.h"
 #include "global/path_text.h"
 #include "global/wide_win.h"
 #include "global/win_error_win.h"
@@ -177,14 +178,26 @@ void SetupTest::LetEntriesGo(long count) {
 
 void SetupTest::ShortenRetryWait(DWORD ms) { retryWaitMs_ = std::to_string(ms); }
 
+void SetupTest::UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change) {
+    bundleRelease_ = release;
+    bundleChange_ = std::move(change);
+}
+
+std::string SetupTest::ProgramPath() const { return folder_ / (bundleRelease_.empty() ? "setup.exe" : "Update.exe"); }
+
 void SetupTest::Launch(const std::string& arguments) {
-    const std::string program = folder_ / "setup.exe";
+    const std::string program = ProgramPath();
     driver::ChildProcess::TEnvironment hooks;
     if (entryGate_) hooks.emplace_back("SETUP_SLOW_ENTRY_GATE", entryGateName_);
     if (!retryWaitMs_.empty()) hooks.emplace_back("SETUP_SLOW_RETRY_WAIT_MS", retryWaitMs_);
     const std::string built = !hooks.empty() ? "setup_slow.exe" : keyed_ ? "setup_keyed.exe" : "setup.exe";
-    if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
-        RaiseLastError("CopyFileW " + built);
+    if (bundleRelease_.empty()) {
+        if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
+            RaiseLastError("CopyFileW " + built);
+    } else {
+        MakeBundle(bundleRelease_, program, built);
+        if (bundleChange_) bundleChange_(program);
+    }
     hooks.insert(hooks.end(), environment_.begin(), environment_.end());
     process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);
     watchdog_ = std::make_unique<TWatchdog>(process_->Handle(), kRunLimitMs);

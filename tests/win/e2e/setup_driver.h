@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -110,6 +111,13 @@ protected:
     // it tries a target that cannot be written again.
     void ShortenRetryWait(DWORD ms);
 
+    // Before Launch: the program started is a bundle, Update.exe in the test's folder, that dtpack
+    // makes of the program and the update in `release` (a folder of the test's own); `change`, when
+    // given, is done to the bundle's file before it starts (cut short, a byte altered).
+    void UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change = {});
+    // The program started: setup.exe, or Update.exe for a bundle.
+    std::string ProgramPath() const;
+
     // Before Launch: a variable set in the program's environment (WINEDLLOVERRIDES, for one).
     void SetEnvironment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
 
@@ -172,6 +180,8 @@ private:
     std::string retryWaitMs_;
     driver::ChildProcess::TEnvironment environment_;
     bool keyed_ = false;
+    std::string bundleRelease_;
+    std::function<void(const std::string&)> bundleChange_;
 };
 
 }  // namespace e2e

@@ -209,7 +209,9 @@ TEST_F(DamagedRunTest, AnArchiveThatCannotBeOpenedStopsTheRunBeforeTheFirstWrite
     ExpectStoppedUnchanged(texts::ArchiveReadError(Work()));
 }
 
-TEST_F(DamagedRunTest, NoArchiveAtAllStopsTheRunNamingTheFirst) { ExpectStoppedUnchanged(texts::ArchiveReadError(Map())); }
+TEST_F(DamagedRunTest, NoArchiveAtAllStopsTheRunNamingTheFolderLookedIn) {
+    ExpectStoppedUnchanged(texts::UpdateFilesMissing(source));
+}
 
 // A download still running holds the file open for writing: it cannot be read as it is.
 TEST_F(DamagedRunTest, AnArchiveHeldOpenForWritingStopsTheRunBeforeTheFirstWrite) {

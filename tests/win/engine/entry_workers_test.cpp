@@ -431,7 +431,8 @@ TEST_F(EntryWorkersTest, ATurnAfterItsEntryWasCommittedAheadCannotFail) {
 
 // A commit that the drop finds under way is given up, and its file is gone when the drop returns.
 TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
-    WriteTestFile(archive, SoundArchive({{"%InstallDir%\\t.txt", Pattern(5000, 1)}}).Bytes());
+    const std::string bytes = SoundArchive({{"%InstallDir%\\t.txt", Pattern(5000, 1)}}).Bytes();
+    WriteTestFile(archive, bytes);
     const UniqueHandle file = OpenArchiveFile(archive);
     ASSERT_TRUE(file);
     std::atomic<bool> holding{false};
@@ -444,7 +445,8 @@ TEST_F(EntryWorkersTest, ADropReturnsOnlyOnceTheDroppedFilesAreGone) {
         holding = false;
         const TRandom random;
         TWaitPacing unpaced;
-        TEntryWorkers workers(file.Get(), random, kEntryWorkers, 4096, false, unpaced);
+        TEntryWorkers workers(TFileRange{file.Get(), 0, static_cast<std::int64_t>(bytes.size())}, random, kEntryWorkers,
+                              4096, false, unpaced);
         workers.Post(TEntryCopy{run.InstallDir, run.InstallDir, "t.txt", 4, 5000}, {}, 0, "t.txt", true);
         ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kBoundMs));
         workers.DropAll();

@@ -82,14 +82,14 @@ TEST_F(RunUpdateTest, OnlyMap) {
 }
 
 // setup.exe without an update beside it installs nothing: that is a failure, not a success.
-TEST_F(RunUpdateTest, NeitherIsAFailureThatNamesTheFirstArchive) {
+TEST_F(RunUpdateTest, NeitherIsAFailureThatNamesTheFolderLookedIn) {
     EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
     EXPECT_EQ(run.TotalBytes, 0);
     EXPECT_EQ(host.GaugeMaximum, 100);
     EXPECT_EQ(host.GaugePosition, 0);
     EXPECT_TRUE(host.GaugeVisible);
     EXPECT_TRUE(host.Captions.empty());
-    EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::ArchiveReadError(Map())}}));
+    EXPECT_EQ(host.ErrorBoxes, (std::vector<std::pair<std::string, std::string>>{{"Ошибка", texts::UpdateFilesMissing(source)}}));
     EXPECT_EQ(host.ProcessCalls, 0);
 }
 

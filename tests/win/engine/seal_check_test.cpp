@@ -28,7 +28,7 @@ protected:
         handles_.emplace_back(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         EXPECT_TRUE(handles_.back()) << path;
-        return {name, path, handles_.back().Get(), FileSize(path)};
+        return {name, path, {handles_.back().Get(), 0, static_cast<std::int64_t>(FileSize(path))}, std::nullopt};
     }
     std::string Check(std::span<const TSealedArchive> present) {
         return VerifySeal(folder_.Path(), present, std::nullopt, [this] { ++processed_; }).Message;
@@ -62,7 +62,7 @@ TEST_F(SealCheck, ReadsTheWholeArchiveWhereverItsFilePointerStandsAndKeepsTheWin
     const TSealedArchive work = Open("UpdatesWork.dt");
     LARGE_INTEGER middle{};
     middle.QuadPart = 5 << 20;
-    ASSERT_TRUE(SetFilePointerEx(work.Handle, middle, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetFilePointerEx(work.Bytes.File, middle, nullptr, FILE_BEGIN));
 
     // Each reading of the clock moves it 20 ms, so at least every third read block is a tick.
     std::uint64_t now = 0;

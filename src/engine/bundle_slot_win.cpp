@@ -1,0 +1,23 @@
+#include "engine/bundle_slot_win.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "engine/bundle_format.h"
+
+namespace {
+
+// A descriptor of no parts, in a section of its own, so that dtpack finds it by the section's
+// name in the file. Volatile: the compiler must read what the file holds, not what it wrote.
+__attribute__((section(".dtbndl"), used)) const volatile std::uint8_t kDescriptorSlot[kBundleDescriptorBytes] = {
+    'D', 'T', 'B', 'U', 'N', 'D', 'L', 'E', 1};
+
+}  // namespace
+
+bool ProgramCarriesUpdate() {
+    std::array<std::uint8_t, kBundleDescriptorBytes> slot{};
+    for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = kDescriptorSlot[i];
+    const std::vector<std::uint8_t> empty = EncodeBundleDescriptor({});
+    return !std::equal(slot.begin(), slot.end(), empty.begin(), empty.end());
+}

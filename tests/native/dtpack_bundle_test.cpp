@@ -1,0 +1,220 @@
+// dtpack bundle, and list, check and verify of a bundle, on a small PE32+ image that reserves the
+// descriptor's section as setup.exe does (the native build has no setup.exe of its own).
+#include "dtpack_fixture.h"
+
+#include <cstdint>
+#include <functional>
+
+#include "common/archive_bytes.h"
+#include "engine/bundle_format.h"
+
+namespace {
+
+void Put(std::string& bytes, std::size_t at, std::size_t width, std::uint64_t value) {
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Headers, a code section and the descriptor's section named `slotName`, as setup.exe has them.
+std::string SetupImage(const std::string& slotName = std::string(kBundleSectionName)) {
+    std::string image(0x600, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    Put(image, 0x3C, 4, 0x80);
+    image.replace(0x80, 4, std::string("PE\0\0", 4));
+    Put(image, 0x84, 2, 0x8664);
+    Put(image, 0x86, 2, 2);    // sections
+    Put(image, 0x94, 2, 240);  // optional header
+    const std::size_t optional = 0x98;
+    Put(image, optional, 2, 0x20B);
+    Put(image, optional + 108, 4, 16);  // data directories
+    const struct {
+        std::string Name;
+        std::uint32_t RawAt;
+    } sections[] = {{".text", 0x200}, {slotName, 0x400}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t at = optional + 240 + i * 40;
+        image.replace(at, sections[i].Name.size(), sections[i].Name);
+        Put(image, at + 16, 4, 0x200);
+        Put(image, at + 20, 4, sections[i].RawAt);
+    }
+    for (std::size_t i = 0x200; i < 0x400; ++i) image[i] = static_cast<char>(0x90 + i % 7);  // "code"
+    const std::vector<std::uint8_t> empty = EncodeBundleDescriptor({});
+    image.replace(0x400, empty.size(), std::string(empty.begin(), empty.end()));
+    return image;
+}
+
+const TEntries kMap = {{"%InstallDir%\\a.txt", "map bytes"}};
+const TEntries kWork = {{"%InstallDir%\\b.txt", std::string(3000, 'w')}};
+
+class DtpackBundle : public Dtpack {
+public:  // the cases of the tables use these
+    using Dtpack::Path;
+
+    void SetUp() override {
+        Dtpack::SetUp();
+        WriteAll(Path("setup.exe"), SetupImage());
+        WriteAll(Path("release/UpdatesMap.dt"), SoundArchive(kMap).Bytes());
+        WriteAll(Path("release/UpdatesWork.dt"), SoundArchive(kWork).Bytes());
+    }
+    Outcome Bundle(const std::string& setup = "setup.exe", const std::string& release = "release") {
+        return Dt({"bundle", "--setup", P(setup), "--out", P("Update.exe"), P(release)});
+    }
+    std::string Shown(const char* name) const { return P("Update.exe") + "\\" + name; }
+};
+
+}  // namespace
+
+// The archives are carried byte for byte where the descriptor says; list, check and verify read
+// them from the bundle as from the folder.
+TEST_F(DtpackBundle, CarriesTheArchivesByteForByteAndIsReadAsTheFolderIs) {
+    const Outcome made = Bundle();
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    const std::string bundle = ReadAll(Path("Update.exe"));
+    EXPECT_EQ(bundle.substr(0, 0x400), SetupImage().substr(0, 0x400)) << "the image before the descriptor changed";
+    EXPECT_EQ(bundle.size() % 8, 0u);
+    EXPECT_EQ(bundle.substr(0x600, ReadAll(Path("release/UpdatesMap.dt")).size()), ReadAll(Path("release/UpdatesMap.dt")));
+    EXPECT_TRUE(Contains(bundle, ReadAll(Path("release/UpdatesWork.dt"))));
+
+    const Outcome checked = Dt({"check", P("Update.exe")});
+    EXPECT_EQ(checked.Status, 0) << checked.Out;
+    EXPECT_EQ(checked.Out, Shown("UpdatesMap.dt") + ": sound, 1 entries, " +
+                               std::to_string(SoundArchive(kMap).Size()) + " bytes\n" + Shown("UpdatesWork.dt") +
+                               ": sound, 1 entries, " + std::to_string(SoundArchive(kWork).Size()) + " bytes\n");
+    const Outcome listed = Dt({"list", P("Update.exe")});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(StoredPaths(listed.Out), (std::vector<std::string>{Shown("UpdatesMap.dt") + ":", "%InstallDir%\\a.txt",
+                                                                 Shown("UpdatesWork.dt") + ":", "%InstallDir%\\b.txt"}));
+    const Outcome verified = Dt({"verify", P("Update.exe")});
+    EXPECT_EQ(verified.Status, 0) << verified.Out;
+    EXPECT_TRUE(Contains(verified.Out, "UpdatesMap.dt: unsealed\nUpdatesWork.dt: unsealed\n")) << verified.Out;
+}
+
+TEST_F(DtpackBundle, ABundleOfOneArchive) {
+    fs::remove(Path("release/UpdatesMap.dt"));
+    ASSERT_EQ(Bundle().Status, 0);
+    const Outcome checked = Dt({"check", P("Update.exe")});
+    EXPECT_EQ(checked.Status, 0) << checked.Out;
+    EXPECT_TRUE(checked.Out.starts_with(Shown("UpdatesWork.dt") + ": sound")) << checked.Out;
+    EXPECT_FALSE(Contains(checked.Out, "UpdatesMap.dt")) << checked.Out;
+}
+
+// The seal it carries is verified as the installer will; one beside the bundle does not count.
+TEST_F(DtpackBundle, VerifyJudgesTheSealItCarries) {
+    RequireTool("openssl");
+    ASSERT_EQ(Shell("openssl ecparam -name prime256v1 -genkey -noout -out vendor.pem && "
+                    "openssl ec -in vendor.pem -pubout -out vendor-public.pem").Status, 0);
+    ASSERT_EQ(Dt({"seal", P("release"), "--key", P("vendor.pem")}).Status, 0);
+    ASSERT_EQ(Bundle().Status, 0);
+    const Outcome sound = Dt({"verify", P("Update.exe"), "--key", P("vendor-public.pem")});
+    EXPECT_EQ(sound.Status, 0) << sound.Out;
+    EXPECT_TRUE(Contains(sound.Out, "UpdatesMap.dt: OK\nUpdatesWork.dt: OK\n")) << sound.Out;
+
+    fs::rename(Path("release/SHA256SUMS.sig"), Path("SHA256SUMS.sig"));  // beside the bundle
+    fs::remove(Path("Update.exe"));
+    ASSERT_EQ(Bundle().Status, 0);
+    const Outcome unsigned_ = Dt({"verify", P("Update.exe"), "--key", P("vendor-public.pem")});
+    EXPECT_EQ(unsigned_.Status, 1) << unsigned_.Out;
+    EXPECT_TRUE(Contains(unsigned_.Out, "SHA256SUMS.sig: missing")) << unsigned_.Out;
+}
+
+// What the installer refuses before its first write, dtpack check names: a bundle cut short, or
+// one byte of it altered anywhere.
+TEST_F(DtpackBundle, CheckFindsEveryDamageTheInstallerFinds) {
+    ASSERT_EQ(Bundle().Status, 0);
+    const std::string sound = ReadAll(Path("Update.exe"));
+    const std::size_t workEnd = 0x600 + SoundArchive(kMap).Size() + SoundArchive(kWork).Size();
+    struct Case {
+        const char* Why;
+        std::function<std::string(std::string)> Damage;
+        std::string Says;
+    };
+    const auto flip = [](std::size_t at) {
+        return [at](std::string bytes) {
+            bytes[at] = static_cast<char>(bytes[at] ^ 1);
+            return bytes;
+        };
+    };
+    const Case cases[] = {
+        {"cut in the second archive", [&](std::string b) { return b.substr(0, workEnd - 1); },
+         Shown("UpdatesWork.dt") + " is cut short"},
+        {"a byte of the code", flip(0x300), "its image or descriptor differs"},
+        {"a byte of the descriptor", flip(0x400 + 64 + 40), "its image or descriptor differs"},
+        {"a byte of the first archive", flip(0x600 + 5), Shown("UpdatesMap.dt") + ": its SHA-256 differs"},
+        {"the last byte of the second archive", flip(workEnd - 1), Shown("UpdatesWork.dt") + ": its SHA-256 differs"},
+        {"a byte more", [](std::string b) { return b + '\0'; }, "not as its descriptor says"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        WriteAll(Path("Update.exe"), c.Damage(sound));
+        const Outcome checked = Dt({"check", P("Update.exe")});
+        EXPECT_EQ(checked.Status, 1);
+        EXPECT_TRUE(Contains(checked.Out, c.Says + "")) << checked.Out;
+        EXPECT_TRUE(Contains(checked.Out, "the installer stops before it writes any file, calling it damaged")) << checked.Out;
+        EXPECT_EQ(Dt({"verify", P("Update.exe")}).Status, 1);
+    }
+}
+
+// Each refusal names its reason and writes nothing.
+TEST_F(DtpackBundle, RefusesWhatItCannotBundle) {
+    struct Case {
+        const char* Why;
+        std::function<void(DtpackBundle&)> Arrange;
+        std::string Says;
+    };
+    const auto appendTo = [](const char* name, const std::string& more) {
+        return [name, more](DtpackBundle& t) { WriteAll(t.Path(name), ReadAll(t.Path(name)) + more); };
+    };
+    const Case cases[] = {
+        {"an archive as setup.exe", [](DtpackBundle& t) { WriteAll(t.Path("setup.exe"), ReadAll(t.Path("release/UpdatesMap.dt"))); },
+         "is not this project's setup.exe"},
+        {"another program", [](DtpackBundle& t) { WriteAll(t.Path("setup.exe"), SetupImage(".data")); },
+         "is not this project's setup.exe"},
+        {"a bundle", [](DtpackBundle& t) { ASSERT_EQ(t.Bundle().Status, 0); fs::rename(t.Path("Update.exe"), t.Path("setup.exe")); },
+         "already carries an update"},
+        {"a signed setup.exe",
+         [](DtpackBundle& t) {
+             std::string image = SetupImage();
+             Put(image, 0x98 + 112 + 4 * 8, 4, image.size());
+             Put(image, 0x98 + 112 + 4 * 8 + 4, 4, 8);
+             WriteAll(t.Path("setup.exe"), image + std::string(8, 'c'));
+         },
+         "is signed: bundle the unsigned setup.exe first, then sign the bundle"},
+        {"bytes after the image", appendTo("setup.exe", "extra"), "bytes after its image"},
+        {"a folder without archives",
+         [](DtpackBundle& t) { fs::remove(t.Path("release/UpdatesMap.dt")); fs::remove(t.Path("release/UpdatesWork.dt")); },
+         "holds neither UpdatesMap.dt nor UpdatesWork.dt"},
+        {"archives that check refuses",
+         [](DtpackBundle& t) {
+             WriteAll(t.Path("release/UpdatesWork.dt"), SoundArchive({{"%InstallDir%\\a.txt\\b.txt", "x"}}).Bytes());
+             WriteAll(t.Path("release/UpdatesMap.dt"), SoundArchive({{"%InstallDir%\\x", "x"}, {"%InstallDir%\\X\\y.txt", "y"}}).Bytes());
+         },
+         "the archives are refused, so nothing is bundled"},
+        {"a broken archive", [](DtpackBundle& t) { WriteAll(t.Path("release/UpdatesWork.dt"), "\x05"); },
+         "the archives are refused, so nothing is bundled"},
+        // Two archives just under 2 GiB each, their data sparse: no room left for a signature.
+        {"more than 4 GiB",
+         [](DtpackBundle& t) {
+             for (const char* name : {"release/UpdatesMap.dt", "release/UpdatesWork.dt"}) {
+                 const std::int32_t length = 0x7FFFFF00;
+                 TArchiveBytes header;
+                 const std::string path = std::string("%InstallDir%\\") + (name[8] == 'M' ? "m.bin" : "w.bin");
+                 header.Int32(1).Entry(path, static_cast<std::int32_t>(4 + EntrySize(path))).Int32(length);
+                 WriteAll(t.Path(name), header.Bytes());
+                 fs::resize_file(t.Path(name), header.Size() + static_cast<std::uint64_t>(length));
+             }
+         },
+         "past 4294901760 (4 GiB - 64 KiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TearDown();  // each case in a fresh folder
+        SetUp();
+        c.Arrange(*this);
+        fs::remove(Path("Update.exe"));
+        const Outcome refused = Bundle();
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_TRUE(Contains(refused.Err, c.Says)) << refused.Err;
+        EXPECT_TRUE(Contains(refused.Err, "No bundle was written.")) << refused.Err;
+        EXPECT_FALSE(fs::exists(Path("Update.exe")));
+    }
+}
