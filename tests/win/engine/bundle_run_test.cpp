@@ -37,6 +37,9 @@ public:
         Lines.push_back("checked " + archive + (error.empty() ? "" : ": " + error));
     }
     void ArchiveAbsent(const std::string& archive) override { Lines.push_back("absent " + archive); }
+    void SealRefused(const std::string& archive, const std::string& error, const std::string& reason) override {
+        Lines.push_back("checked " + archive + ": " + error + " (" + reason + ")");
+    }
     void Entry(const std::string&, TEntryAction) override {}
     void RecordPlaceRefused(const std::string&) override {}
     void Error(const std::string&) override {}
