@@ -14,9 +14,10 @@
 
 namespace test_hooks {
 
-// The extraction's clock in milliseconds, instead of GetTickCount64; read on the window's thread
+// The extraction's clock in milliseconds, instead of the steady clock; read on the window's thread
 // only. Pending messages are processed inside an entry (while the window's thread copies it, or
-// waits for the worker that does) whenever 50 of them have passed (kProcessMessagesIntervalMs).
+// waits for the worker that does) whenever 50 of them have passed since they were last processed
+// (kProcessMessagesIntervalMs).
 extern std::function<std::uint64_t()> ExtractionClock;
 // The seal check's clock in milliseconds, instead of GetTickCount64: pending messages are processed
 // while archives are read whenever 50 of them have passed.
