@@ -78,7 +78,10 @@ TDiscovery DiscoverInstallation() {
     TDiscovery result;
     const std::string program = ModuleFileName();
     result.SourceDir = ModuleFolder(program);
-    if (ProgramCarriesUpdate()) result.BundlePath = program;
+    if (ProgramCarriesUpdate()) {
+        result.BundlePath = program;
+        result.BundleDescriptor = ProgramDescriptor();
+    }
 
     result.InstallPath = kDefaultFolder;
     for (const TProbe& probe : kProbes) {

@@ -9,14 +9,17 @@
 //     if (!found.Error.empty()) ShowDiscoveryError(found.Error);
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TDiscovery {
     // The executable's folder without trailing backslash (C:\setup.exe gives C:).
     std::string SourceDir;
     // The executable's path when it carries the update itself, else empty.
     std::string BundlePath;
+    std::vector<std::uint8_t> BundleDescriptor;  // then: the descriptor the program was loaded with
     // The text for EInstallPath. Possibly empty: an uninstall entry without "InstallLocation"
     // empties it on purpose. When Error is set it holds the proposal of the default and the probes.
     std::string InstallPath;

@@ -7,6 +7,7 @@ void TFormMain::FormCreate() {
     const TDiscovery found = DiscoverInstallation();
     SourceDir = found.SourceDir;
     BundlePath = found.BundlePath;
+    BundleDescriptor = found.BundleDescriptor;
     SetControlText(EInstallPath, found.InstallPath);
     // Shown before the window is: the wizard then opens normally with the probes' proposal.
     if (!found.Error.empty()) {

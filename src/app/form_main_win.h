@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ public:
     std::string SourceDir;
     // The executable's path when it carries the update itself: the run then reads only that.
     std::string BundlePath;
+    std::vector<std::uint8_t> BundleDescriptor;  // the descriptor the program was loaded with
 
     // The run-control flags, false when the window has been created (and nowhere else reset).
     bool Installing = false;

@@ -16,6 +16,7 @@ void TFormMain::BNextSettClick() {
     TRunContext run;
     run.SourceDir = SourceDir;
     run.BundlePath = BundlePath;
+    run.BundleDescriptor = BundleDescriptor;
     run.InstallDir = StripTrailingBackslashes(ControlText(EInstallPath));
     run.Log = Log;
     if (Log) Log->InstallFolder(run.InstallDir);

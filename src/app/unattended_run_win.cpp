@@ -18,6 +18,7 @@ TExitStatus RunUnattended(const std::optional<std::string>& namedFolder, TSetupL
     TRunContext run;
     run.SourceDir = found.SourceDir;
     run.BundlePath = found.BundlePath;
+    run.BundleDescriptor = found.BundleDescriptor;
     run.InstallDir = FolderAsNamed(namedFolder ? *namedFolder : found.InstallPath);
     run.Log = log;
     if (log) log->InstallFolder(run.InstallDir);

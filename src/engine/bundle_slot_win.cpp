@@ -1,7 +1,5 @@
 #include "engine/bundle_slot_win.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "engine/bundle_format.h"
@@ -15,9 +13,10 @@ __attribute__((section(".dtbndl"), used)) const volatile std::uint8_t kDescripto
 
 }  // namespace
 
-bool ProgramCarriesUpdate() {
-    std::array<std::uint8_t, kBundleDescriptorBytes> slot{};
+std::vector<std::uint8_t> ProgramDescriptor() {
+    std::vector<std::uint8_t> slot(kBundleDescriptorBytes);
     for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = kDescriptorSlot[i];
-    const std::vector<std::uint8_t> empty = EncodeBundleDescriptor({});
-    return !std::equal(slot.begin(), slot.end(), empty.begin(), empty.end());
+    return slot;
 }
+
+bool ProgramCarriesUpdate() { return ProgramDescriptor() != EncodeBundleDescriptor({}); }

@@ -32,7 +32,7 @@ TFileRange PartBytes(const TCarriedUpdate& bundle, const TBundlePart& part) {
     return {bundle.File.Get(), static_cast<std::int64_t>(part.Offset), static_cast<std::int64_t>(part.Size)};
 }
 
-TCarriedUpdate OpenCarriedUpdate(const std::string& path) {
+TCarriedUpdate OpenCarriedUpdate(const std::string& path, const std::vector<std::uint8_t>& loaded) {
     TCarriedUpdate bundle;
     bundle.Path = path;
     bundle.Concerned = path;
@@ -50,7 +50,10 @@ TCarriedUpdate OpenCarriedUpdate(const std::string& path) {
     const std::optional<TPeLayout> layout = ReadPeLayout(ReadAt(bundle.File.Get(), 0, kBundleHeaderBytes));
     if (!layout || !layout->DescriptorAt) return bundle;
     bundle.Layout = *layout;
-    bundle.Descriptor = DecodeBundleDescriptor(ReadAt(bundle.File.Get(), *layout->DescriptorAt, kBundleDescriptorBytes));
+    // Another file than the one the program was loaded from is no part of this program.
+    const std::vector<std::uint8_t> descriptor = ReadAt(bundle.File.Get(), *layout->DescriptorAt, kBundleDescriptorBytes);
+    if (descriptor != loaded) return bundle;
+    bundle.Descriptor = DecodeBundleDescriptor(descriptor);
     if (!bundle.Descriptor || bundle.Descriptor->Parts.empty() || bundle.Descriptor->ImageEnd < layout->ImageEnd) {
         bundle.Descriptor.reset();
         return bundle;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/bundle_format.h"
 #include "engine/file_stream_win.h"
@@ -23,8 +24,9 @@ struct TCarriedUpdate {
     std::string Concerned;  // the path Error names: the bundle, or the part it ends inside
 };
 
-// Opens the bundle at `path` and reads its headers and descriptor; never raises.
-TCarriedUpdate OpenCarriedUpdate(const std::string& path);
+// Opens the bundle at `path` and reads its headers and descriptor, which must be `loaded` byte for
+// byte (the descriptor the running program was loaded with); never raises.
+TCarriedUpdate OpenCarriedUpdate(const std::string& path, const std::vector<std::uint8_t>& loaded);
 
 // How messages and the log name a file the bundle carries: "<bundle>\UpdatesMap.dt".
 std::string CarriedPath(const TCarriedUpdate& bundle, std::string_view name);

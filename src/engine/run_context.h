@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/run_log.h"
 
@@ -13,6 +14,10 @@ struct TRunContext {
     // The executable's own path when it carries the update (a bundle): the archives and the seal
     // are then read from it alone, never from SourceDir. Empty for a setup.exe that carries nothing.
     std::string BundlePath;
+    // The descriptor the running program was loaded with (engine/bundle_slot_win.h): the file at
+    // BundlePath is read only when it holds exactly this one, so that a file put at that path after
+    // the program started (a user may rename a running program's file) brings nothing in.
+    std::vector<std::uint8_t> BundleDescriptor;
     // What "%InstallDir%" stands for while an archive is checked and extracted; the run sets it
     // before each archive.
     std::string InstallDir;

@@ -166,7 +166,7 @@ TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     // replace or remove an archive between its check and its extraction.
     // A bundle is held, with read sharing only, from here until the run returns.
     std::optional<TCarriedUpdate> bundle;
-    if (!run.BundlePath.empty()) bundle = OpenCarriedUpdate(run.BundlePath);
+    if (!run.BundlePath.empty()) bundle = OpenCarriedUpdate(run.BundlePath, run.BundleDescriptor);
     TRunArchives archives = OpenArchives(run, bundle);
     for (const TArchiveView& view : archives) run.TotalBytes += view.Size;
     host.SetGaugeMaximum(ScaleForGauge(run.TotalBytes, run.TotalBytes));

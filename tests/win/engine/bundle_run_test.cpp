@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/archive_bytes.h"
+#include "engine/bundle_format.h"
 #include "engine/run_context.h"
 #include "engine/run_log.h"
 #include "engine/run_update_win.h"
@@ -80,6 +81,11 @@ public:  // the cases of the table use these
         Release("SHA256SUMS", SealOf({{"UpdatesMap.dt", SoundArchive(kMap).Bytes()},
                                       {"UpdatesWork.dt", SoundArchive(workListedAs).Bytes()}}));
     }
+    // The bundle of the release at `path`, as the program the run stands for was loaded from it.
+    void MakeRunBundle(const std::string& path) {
+        MakeBundle(release, path);
+        run.BundleDescriptor = EncodeBundleDescriptor(BundleLayoutOf(path).Descriptor);
+    }
     const TBundlePart& Part(const TBundleLayout& layout, std::string_view name) const {
         return *FindBundlePart(layout.Descriptor, name);
     }
@@ -112,7 +118,7 @@ protected:
 // archives nor a seal that would refuse the carried ones.
 TEST_F(BundleRunTest, InstallsWhatItCarriesAndNothingBesideIt) {
     ReleaseBoth();
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     WriteTestFile(source + "\\UpdatesMap.dt", SoundArchive({{"%InstallDir%\\map.txt", "planted"}}).Bytes());
     WriteTestFile(source + "\\UpdatesWork.dt", SoundArchive({{"%InstallDir%\\planted.txt", "planted"}}).Bytes());
     WriteTestFile(source + "\\SHA256SUMS", std::string(64, '0') + "  UpdatesMap.dt\n");
@@ -124,7 +130,7 @@ TEST_F(BundleRunTest, InstallsWhatItCarriesAndNothingBesideIt) {
 // From its start to its end the run holds the bundle: no one can write, replace or remove it.
 TEST_F(BundleRunTest, HoldsItselfAgainstWritesAndDeletesForTheWholeRun) {
     ReleaseBoth();
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     int tries = 0;
     host.OnCaption = [&](const std::string&) {
         ++tries;
@@ -140,7 +146,7 @@ TEST_F(BundleRunTest, HoldsItselfAgainstWritesAndDeletesForTheWholeRun) {
 
 TEST_F(BundleRunTest, ABundleOfOneArchiveInstallsItAndSaysTheOtherIsAbsent) {
     Release("UpdatesWork.dt", SoundArchive(kWork).Bytes());
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     WriteTestFile(source + "\\UpdatesMap.dt", SoundArchive(kMap).Bytes());  // beside it: not read
     EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
     EXPECT_EQ(ReadBytes(install + "\\VelmoraWork\\work.txt"), "work from the bundle");
@@ -152,15 +158,27 @@ TEST_F(BundleRunTest, ABundleOfOneArchiveInstallsItAndSaysTheOtherIsAbsent) {
 // differs from an archive stops the run naming that archive.
 TEST_F(BundleRunTest, TheSealItCarriesIsJudged) {
     ReleaseSealed();
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     ExpectInstalled();
 
     RemoveTree(install);
     CreateDirectoryW(Widen(install).c_str(), nullptr);
     host.ErrorBoxes.clear();
     ReleaseSealed(kMap);
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     ExpectStoppedUnchanged(texts::ArchiveDamaged(Carried("UpdatesWork.dt")));
+}
+
+// A user may rename the running program's file and put another bundle (another release, its own
+// payload) at its path before the run opens it: that file is not the program Windows checked, and
+// the run takes nothing from it.
+TEST_F(BundleRunTest, AnotherBundleAtTheProgramsPathBringsNothingIn) {
+    ReleaseBoth();
+    MakeRunBundle(Bundle());
+    Release("UpdatesWork.dt", SoundArchive({{"%InstallDir%\\work.txt", "planted"}}).Bytes());
+    MakeBundle(release, Bundle());
+    ExpectStoppedUnchanged(texts::ArchiveDamaged(Bundle()));
+    EXPECT_EQ(log.Lines, std::vector<std::string>{"checked " + Bundle() + ": " + texts::ArchiveDamaged(Bundle())});
 }
 
 // A broken download: each damage is found before the first write, the message naming the part
@@ -175,7 +193,7 @@ class BundleDamage : public BundleRunTest, public ::testing::WithParamInterface<
 
 TEST_P(BundleDamage, StopsTheRunBeforeTheFirstWrite) {
     ReleaseSealed();
-    MakeBundle(release, Bundle());
+    MakeRunBundle(Bundle());
     GetParam().Damage(*this, BundleLayoutOf(Bundle()));
     ExpectStoppedUnchanged(texts::ArchiveDamaged(GetParam().Concerned(*this)));
     EXPECT_EQ(log.Lines, std::vector<std::string>{"checked " + GetParam().Concerned(*this) + ": " +
@@ -235,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BundleRunTest, ASignatureMadeAfterBundlingCoversTheUpdate) {
     SKIP_WITHOUT_UNIX_SIDE();
     ReleaseBoth();
-    MakeBundle(release, source + "\\unsigned.exe");
+    MakeRunBundle(source + "\\unsigned.exe");
     const std::string sign = SIGN_SETUP_SCRIPT;
     const TUnixShellRun signedRun = RunUnixShell(
         "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=throwaway -keyout t.key -out t.pem "
@@ -265,7 +283,7 @@ TEST_F(BundleRunTest, ABundleInAFolderWithALongCyrillicName) {
     ReleaseBoth();
     run.SourceDir = longFolder;
     run.BundlePath = longFolder + "\\Update.exe";
-    MakeBundle(release, run.BundlePath);
+    MakeRunBundle(run.BundlePath);
     ExpectInstalled();
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"checked " + run.BundlePath + "\\UpdatesMap.dt",
                                                    "checked " + run.BundlePath + "\\UpdatesWork.dt"}));
