@@ -196,9 +196,10 @@ project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}"
                            SIGN_SETUP_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/sign-setup.sh")
-# The headers every test source includes, compiled once (with the Windows definitions of the
-# layers, which the tests inherit).
-target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+# The headers every test source includes, compiled once for the test support library and the
+# test program alike (the same options; the test program's own definitions touch none of them).
+target_precompile_headers(win_tests REUSE_FROM test_support)
+target_compile_options(win_tests PRIVATE -Winvalid-pch)
 test_code_options(win_tests)
 # The programs the cases start.
 add_dependencies(win_tests setup setup_slow setup_keyed planted_dll ${TEST_HELPER_TARGETS})

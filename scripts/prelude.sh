@@ -13,7 +13,15 @@ build() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
     [ $# -gt 0 ] && shift
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${args[@]}" >/dev/null
+    # A folder already configured with these arguments is not configured again: its build checks
+    # by itself whether a CMakeLists or a globbed folder changed and runs CMake only then.
+    local stamp="$dir/configured-with" wanted
+    wanted=$(printf '%s\n' -DCMAKE_BUILD_TYPE=Release "${args[@]}")
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; then
+        rm -f "$stamp"
+        cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${args[@]}" >/dev/null
+        printf '%s\n' "$wanted" >"$stamp"
+    fi
     cmake --build "$dir" -j"$jobs" "${targets[@]}"
 }
 
