@@ -30,7 +30,7 @@ if [ "$native_status" != 0 ]; then cat "$native_log"; echo "native build failed"
 tail -n 1 "$native_log"
 echo "build time: $(since "$start")"
 
-# Each CTest run leaves a JUnit report; the closing line adds them up (see count_junit below).
+# Each CTest run leaves a JUnit report; the closing line adds them up.
 results=$PWD/build/test-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -48,11 +48,11 @@ fuzz_log=build/check/fuzz.log
 fuzz_status=0
 scripts/fuzz.sh build/check 60 >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# Their CTest fixtures start and end two Wine sessions of their own (scripts/wine-session.sh); a
+# Their CTest fixtures start and end three Wine sessions of their own (scripts/wine-session.sh); a
 # case that uses a desktop takes a whole session, and may wait for one in a CTest slot: hence the
 # slots beyond the cores.
 windows_status=0
-env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure --no-tests=error -j"$((jobs + 3))" \
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure --no-tests=error -j"$((jobs + 4))" \
     --output-junit "$results/windows.xml" || windows_status=$?
 wait "$fuzz_pid" || fuzz_status=$?
 echo "-- fuzzing:"
@@ -60,23 +60,8 @@ cat "$fuzz_log"
 echo "Windows test and fuzz time: $(since "$phase")"
 echo "build and test time: $(since "$start")"
 
-# count_junit FILE: "tests failures skipped" of one CTest JUnit report (a run that left none, say
-# because CTest itself failed to start, counts as one failure).
-count_junit() {
-    local line
-    line=$(grep -m1 -o '<testsuite [^>]*>' "$1" 2>/dev/null) || { echo "0 1 0"; return; }
-    local tests failures skipped disabled
-    tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$line")
-    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$line")
-    skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$line")
-    disabled=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$line")
-    echo "${tests:-0} ${failures:-1} $(( ${skipped:-0} + ${disabled:-0} ))"
-}
-passed=0 failed=0 skipped=0
-for report in native windows; do
-    read -r t f s < <(count_junit "$results/$report.xml")
-    passed=$((passed + t - f - s)) failed=$((failed + f)) skipped=$((skipped + s))
-done
+# Every test CTest ran, from its JUnit reports (scripts/count-tests.py), and the fuzz minute as one.
+read -r passed failed skipped < <(python3 scripts/count-tests.py "$results/native.xml" "$results/windows.xml")
 # The fuzz minute is one test more.
 if [ "$fuzz_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 

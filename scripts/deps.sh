@@ -4,7 +4,7 @@
 #
 # It says one line per step (what it does, and in how long); apt's own output goes to build/apt.log, shown in part when a step fails.
 ensure_deps() {
-    local packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xdotool imagemagick clang libclang-rt-14-dev python3 osslsigncode openssl libssl-dev"
+    local packages="cmake ninja-build g++ make libgtest-dev googletest g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xdotool imagemagick clang libclang-rt-14-dev python3 osslsigncode openssl libssl-dev"
     local missing="" p
     for p in $packages; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
