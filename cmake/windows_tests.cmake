@@ -191,6 +191,8 @@ project_options(setup_keyed)
 target_link_libraries(setup_keyed PRIVATE installer_core)
 
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
+set(WIN_TESTS_COMPILED_ALONE engine/held_targets_test.cpp faults/killed_test.cpp faults/killed_in_place_test.cpp
+    wizard/form_test.cpp wizard/gauge_window_test.cpp support/process_test.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
 project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
@@ -200,6 +202,13 @@ target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}"
 # test program alike (the same options; the test program's own definitions touch none of them).
 target_precompile_headers(win_tests REUSE_FROM test_support)
 target_compile_options(win_tests PRIVATE -Winvalid-pch)
+# The test sources are compiled eight to a unit: unoptimised, most of a unit's time went to
+# GoogleTest's and the standard library's code that every unit generated again. A source whose
+# anonymous namespace holds a name another source's holds too (helpers such as Name, Old and New,
+# fixtures such as Form) is compiled alone, as listed here; a new clash is a compile error.
+set_target_properties(win_tests test_support PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+list(TRANSFORM WIN_TESTS_COMPILED_ALONE PREPEND ${CMAKE_SOURCE_DIR}/tests/win/)
+set_source_files_properties(${WIN_TESTS_COMPILED_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 test_code_options(win_tests)
 # The programs the cases start.
 add_dependencies(win_tests setup setup_slow setup_keyed planted_dll ${TEST_HELPER_TARGETS})
