@@ -106,8 +106,9 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
     // with the reason the seal gives.
     if (!messages.Error.empty() && run.Log) {
         const std::string& concerned = present[seal.Concerned].Path;
-        if (seal.Reason.empty()) run.Log->ArchiveChecked(concerned, messages.Error);
-        else run.Log->SealRefused(concerned, messages.Error, seal.Reason);
+        const std::string_view reason = SealFaultText(seal.Reason);
+        if (reason.empty()) run.Log->ArchiveChecked(concerned, messages.Error);
+        else run.Log->SealRefused(concerned, messages.Error, std::string(reason));
     }
     // An abort confirmed while the archives were read stops the run before anything is written.
     if (!messages.Error.empty() || host.Aborted()) return false;
