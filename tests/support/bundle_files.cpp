@@ -13,8 +13,9 @@
 #include "global/win_error_win.h"
 #include "support/process.h"
 
-void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program) {
-    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release));
+void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program,
+                const TUpdateIdentity& identity) {
+    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release), identity);
 }
 
 TBundleLayout BundleLayoutOf(const std::string& bundle) {

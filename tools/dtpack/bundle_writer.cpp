@@ -29,6 +29,9 @@ SetupFile ReadPlainSetup(const fs::path& setup) {
     if (!file.Layout || file.DescriptorBytes.empty() || !file.Descriptor)
         throw PackError(name + " is not this project's setup.exe: it has no descriptor section " +
                         std::string(kBundleSectionName));
+    if (file.Descriptor->Parts.empty() && !file.AsBuilt())
+        throw PackError(name + " was built from other sources than this dtpack (its descriptor is of another format): "
+                               "bundle the setup.exe built with this dtpack");
     if (!file.AsBuilt())
         throw PackError(name + " already carries an update: bundle the setup.exe that the build made");
     if (file.Layout->CertOffset != 0)
@@ -81,7 +84,8 @@ void CopyFileInto(const fs::path& file, std::uint64_t size, std::ostream& out) {
 
 }  // namespace
 
-BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::path& dir) {
+BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::path& dir,
+                          const TUpdateIdentity& identity) {
     const SetupFile image = ReadPlainSetup(setup);
     std::vector<std::string> names = SoundArchivesIn(dir);
     std::error_code error;
@@ -93,6 +97,7 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
         throw PackError(Quoted(out) + " is one of the files to bundle: writing it would destroy that file");
 
     TBundleDescriptor descriptor;
+    descriptor.Identity = identity;
     descriptor.ImageEnd = image.Size;
     std::uint64_t next = descriptor.ImageEnd;
     for (const std::string& name : names) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle_format.h"
+
 namespace dtpack {
 
 struct BundleSummary {
@@ -17,8 +19,9 @@ struct BundleSummary {
 // update archives of `dir`, and its SHA256SUMS and SHA256SUMS.sig when there, appended byte for
 // byte after the image and named in its descriptor. Refuses, naming the reason, anything else as
 // `setup`, archives that "dtpack check" refuses, and a bundle past kMaxBundleBytes. `out` is
-// written beside itself under another name and replaces an old `out` only when complete.
+// written beside itself under another name and replaces an old `out` only when complete. The
+// descriptor names the update as `identity` says (judged by the caller).
 BundleSummary WriteBundle(const std::filesystem::path& setup, const std::filesystem::path& out,
-                          const std::filesystem::path& dir);
+                          const std::filesystem::path& dir, const TUpdateIdentity& identity = {});
 
 }  // namespace dtpack
