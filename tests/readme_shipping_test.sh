@@ -132,6 +132,9 @@ dtpack verify out --key "$HOME/keys/vendor-public.pem" >/dev/null || fail "dtpac
 
 run_block shipping-6
 says "build/release/Update.exe: written, $(stat -c %s build/release/Update.exe) bytes; sign it now (scripts/sign-setup.sh)"
+says "update version: 1.16.0.0"
+[ "$(dtpack list build/release/Update.exe | head -2)" = "$(printf '%s\n' 'update version: 1.16.0.0' 'update name: Velmora 1.16')" ] ||
+    fail "dtpack list does not name the update first: $(dtpack list build/release/Update.exe | head -2)"
 says "UpdatesMap.dt: OK"
 says "UpdatesWork.dt: OK"
 cmp -s <(tail -c +"$(($(stat -c %s build/release/bin/setup.exe) + 1))" build/release/Update.exe | head -c "$(stat -c %s out/UpdatesMap.dt)") \

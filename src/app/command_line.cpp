@@ -6,6 +6,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool StartsWithSwitch(std::string_view text, std::string_view name) {
@@ -42,6 +44,35 @@ std::string FolderFromTail(std::string_view tail) {
     while (blanks < folder.size() && IsBlank(folder[blanks])) ++blanks;
     folder.erase(0, blanks);
     return folder;
+}
+
+// Where, in the raw rest of the line from /D= on, something begins that can only be another switch:
+// a blank (or the start of the value) and then "/" and a letter, or a blank and then a quote with
+// more after it, once the folder has begun. A path holds neither a "/" nor a quote, and a quote
+// around the folder or the whole switch is only ever met at its start or at the line's end.
+std::optional<std::size_t> SwitchAfterFolder(std::string_view tail) {
+    std::size_t at = 0;
+    while (at < tail.size() && tail[at] == '"') ++at;
+    at += 3;  // "/D="
+    bool folderBegun = false;
+    for (std::size_t i = at; i < tail.size(); ++i) {
+        const bool afterBlank = i == at || IsBlank(tail[i - 1]);
+        if (afterBlank && tail[i] == '/' && i + 1 < tail.size() && IsAsciiLetter(tail[i + 1])) return i;
+        if (afterBlank && i > at && tail[i] == '"' && folderBegun &&
+            tail.find_first_not_of(" \t", i + 1) != std::string_view::npos)
+            return i;
+        if (!IsBlank(tail[i]) && tail[i] != '"') folderBegun = true;
+    }
+    return std::nullopt;
+}
+
+// As a message shows it: without its quotes, which are only the line's syntax, nor blanks at its end.
+std::string ShownArgument(std::string_view text) {
+    std::string shown;
+    for (const char c : text)
+        if (c != '"') shown += c;
+    while (!shown.empty() && IsBlank(shown.back())) shown.pop_back();
+    return shown;
 }
 
 }  // namespace
@@ -104,10 +135,20 @@ TCommandLine ParseCommandLine(std::string_view line) {
     const auto notUnderstood = [&result](const std::string& argument) {
         if (!result.NotUnderstood) result.NotUnderstood = argument;
     };
+    // Past a /D= that is not last, the arguments from the switch after it on.
+    std::size_t readFrom = 0;
     for (const TArgument& argument : SplitArguments(line)) {
+        if (argument.Start < readFrom) continue;
         const std::string& text = argument.Text;
         if (StartsWithSwitch(text, "/D=")) {
-            std::string folder = FolderFromTail(line.substr(argument.Start));
+            const std::string_view tail = line.substr(argument.Start);
+            if (const std::optional<std::size_t> next = SwitchAfterFolder(tail)) {
+                if (!result.NotUnderstood) result.AfterFolder = ShownArgument(tail.substr(*next));
+                notUnderstood(text);
+                readFrom = argument.Start + *next;
+                continue;
+            }
+            std::string folder = FolderFromTail(tail);
             if (folder.empty()) {
                 notUnderstood(text);
             } else {

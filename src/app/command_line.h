@@ -17,8 +17,13 @@ struct TCommandLine {
     bool Help = false;
     std::optional<std::string> InstallFolder;
     std::optional<std::string> LogFile;
-    // The first argument that is not understood (an unknown or repeated switch, an empty value).
+    // The first argument that is not understood (an unknown or repeated switch, an empty value,
+    // a /D= that is not last).
     std::optional<std::string> NotUnderstood;
+    // When that is a /D= followed by what can only be another switch: that switch and the rest of
+    // the line, without quotes. The arguments from there on are still read, so that a /LOG= among
+    // them is known.
+    std::optional<std::string> AfterFolder;
 };
 
 // `commandLine` is the whole line as the system keeps it (GetCommandLineW in UTF-8), the

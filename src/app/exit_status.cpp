@@ -2,10 +2,11 @@
 
 #include "global/ui_texts.h"
 
-const TExitStatusRow kExitStatusRows[6] = {
+const TExitStatusRow kExitStatusRows[7] = {
     {esComplete, texts::kStatusComplete},   {esFailed, texts::kStatusFailed},
     {esClosedBeforeStart, texts::kStatusClosed}, {esAborted, texts::kStatusAborted},
     {esIncomplete, texts::kStatusIncomplete},   {esBadCommandLine, texts::kStatusBadCommandLine},
+    {esLogUnusable, texts::kStatusLogUnusable},
 };
 
 TExitStatus ExitStatusOf(TRunOutcome outcome) {

@@ -12,6 +12,7 @@ enum TExitStatus : int {
     esAborted = 3,
     esIncomplete = 4,
     esBadCommandLine = 87,  // ERROR_INVALID_PARAMETER, as other installers answer it
+    esLogUnusable = 1622,   // ERROR_INSTALL_LOG_FAILURE: the log path may not or cannot be used
 };
 
 TExitStatus ExitStatusOf(TRunOutcome outcome);
@@ -21,5 +22,5 @@ struct TExitStatusRow {
     std::string_view Meaning;
 };
 // In the order the box of /? and the README list them.
-extern const TExitStatusRow kExitStatusRows[6];
+extern const TExitStatusRow kExitStatusRows[7];
 std::string_view ExitStatusMeaning(TExitStatus status);

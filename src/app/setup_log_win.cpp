@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/log_target.h"
+#include "app/usage_text.h"
 #include "global/dialog_buttons.h"
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
@@ -123,6 +124,12 @@ void TSetupLog::LineOf(std::initializer_list<std::string_view> parts) noexcept {
 }
 
 void TSetupLog::Start(const std::string& commandLine) { Line(texts::LogStart(commandLine)); }
+void TSetupLog::Identity(const std::string& line) { Line(line); }
+void TSetupLog::CommandLineRefused(const std::string& problem) {
+    Line(texts::LogError(problem));
+    Line(std::string(texts::kSwitchesHeading));
+    for (const TSwitchRow& row : kSwitchRows) LineOf({row.Name, texts::kSwitchDash, row.Meaning});
+}
 void TSetupLog::InstallFolder(const std::string& folder) { Line(texts::LogInstallFolder(folder)); }
 void TSetupLog::Question(const std::string& text) { Line(texts::LogQuestion(text)); }
 void TSetupLog::Answer(int answer) { Line(texts::LogAnswer(AnswerCaption(answer))); }

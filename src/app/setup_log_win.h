@@ -27,6 +27,10 @@ public:
     TSetupLog& operator=(const TSetupLog&) = delete;
 
     void Start(const std::string& commandLine);
+    // The line that names the update, after the first (app/usage_text.h: IdentityLine).
+    void Identity(const std::string& line);
+    // A command line not understood: the problem, then the switches the program takes, a line each.
+    void CommandLineRefused(const std::string& problem);
     void InstallFolder(const std::string& folder);
     void Question(const std::string& text);
     void Answer(int answer);             // chosen by the user

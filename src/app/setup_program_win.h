@@ -5,7 +5,7 @@
 
 #include "app/exit_status.h"
 
-// `commandLine` is the whole line as the system keeps it, in UTF-8. A command line that is not
-// understood, the box of /?, and a log that cannot be created end the program before anything
-// else is done.
+// `commandLine` is the whole line as the system keeps it, in UTF-8. The box of /?, a log path that
+// may not or cannot be used (1622), and a command line that is not understood (87, written to the
+// log when the log could be opened) end the program before anything else is done.
 TExitStatus RunSetup(const std::string& commandLine);

@@ -10,9 +10,14 @@ const TSwitchRow kSwitchRows[4] = {
     {texts::kSwitchHelpName, texts::kSwitchHelp},
 };
 
-std::string UsageText() {
+std::string IdentityLine(const TUpdateIdentity& identity) {
+    return identity.Version.empty() ? std::string() : texts::UpdateIdentity(identity.Version, identity.Name);
+}
+
+std::string UsageText(const TUpdateIdentity& identity) {
+    const std::string named = IdentityLine(identity);
     // /D= last: it takes the rest of the line.
-    std::string text = std::string(texts::kProgramFileName) + " [" + std::string(texts::kSwitchSilentName) + "] [" +
+    std::string text = (named.empty() ? std::string() : named + "\n\n") + std::string(texts::kProgramFileName) + " [" + std::string(texts::kSwitchSilentName) + "] [" +
                        std::string(texts::kSwitchLogName) + "] [" + std::string(texts::kSwitchFolderName) + "]\n\n" +
                        std::string(texts::kSwitchesHeading) + "\n";
     // A switch's meaning may wrap in the box; a tab would not line the long names up anyway.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/bundle_format.h"
+
 struct TSwitchRow {
     std::string_view Name;
     std::string_view Meaning;
@@ -12,4 +14,7 @@ struct TSwitchRow {
 extern const TSwitchRow kSwitchRows[4];
 
 // Lines joined by "\n"; a dash between a switch and its meaning, a tab between a status and its.
-std::string UsageText();
+// An update that names itself is named first.
+std::string UsageText(const TUpdateIdentity& identity = {});
+// The line that names the update, when it names itself; empty otherwise.
+std::string IdentityLine(const TUpdateIdentity& identity);

@@ -8,9 +8,12 @@
 namespace {
 
 constexpr std::string_view kMagic = "DTBUNDLE";
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormatWithoutIdentity = 1;
 constexpr std::size_t kPartsAt = 64;
 constexpr std::size_t kPartBytes = 64;
+constexpr std::size_t kVersionAt = kPartsAt + kMaxBundleParts * kPartBytes;
+constexpr std::size_t kNameAt = kVersionAt + kUpdateVersionBytes;
+static_assert(kNameAt + kUpdateNameBytes == kBundleDescriptorBytes);
 
 std::uint64_t Get(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
     return LittleEndian(bytes.subspan(at, width));
@@ -20,7 +23,69 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t width, st
     PutLittleEndian(std::span(bytes).subspan(at, width), value);
 }
 
+// A zero-padded text field: the text, and nothing but zeros after it.
+std::optional<std::string> TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = begin + static_cast<std::ptrdiff_t>(width);
+    const auto zero = std::find(begin, end, 0);
+    if (!std::all_of(zero, end, [](std::uint8_t b) { return b == 0; })) return std::nullopt;
+    return std::string(begin, zero);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the UTF-8 sequence at the start of `text`, with its code point; 0 when it is none
+// (cut short, overlong, a surrogate, past U+10FFFF).
+std::size_t Utf8Sequence(std::string_view text, char32_t& point) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    struct TForm {
+        unsigned char Mask, Lead;
+        std::size_t Length;
+        char32_t Least;
+    };
+    static constexpr TForm kForms[] = {{0x80, 0x00, 1, 0}, {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
+    for (const TForm& form : kForms) {
+        if ((lead & form.Mask) != form.Lead) continue;
+        if (text.size() < form.Length) return 0;
+        point = lead & static_cast<unsigned char>(~form.Mask);
+        for (std::size_t i = 1; i < form.Length; ++i) {
+            const auto next = static_cast<unsigned char>(text[i]);
+            if ((next & 0xC0) != 0x80) return 0;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point < form.Least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+        return form.Length;
+    }
+    return 0;
+}
+
 }  // namespace
+
+bool IsUpdateVersion(std::string_view version) {
+    std::size_t numbers = 0;
+    while (true) {
+        std::size_t digits = 0;
+        std::uint32_t value = 0;
+        while (digits < version.size() && digits <= 5 && IsDigit(version[digits]))
+            value = value * 10 + static_cast<std::uint32_t>(version[digits++] - '0');
+        if (digits == 0 || digits > 5 || value > 65535 || ++numbers > 4) return false;
+        version.remove_prefix(digits);
+        if (version.empty()) return true;
+        if (version.front() != '.') return false;
+        version.remove_prefix(1);
+    }
+}
+
+bool IsUpdateName(std::string_view name) {
+    if (name.empty() || name.size() > kUpdateNameBytes) return false;
+    while (!name.empty()) {
+        char32_t point = 0;
+        const std::size_t length = Utf8Sequence(name, point);
+        if (length == 0 || point < 0x20 || (point >= 0x7F && point <= 0x9F)) return false;
+        name.remove_prefix(length);
+    }
+    return true;
+}
 
 std::optional<TPeLayout> ReadPeLayout(std::span<const std::uint8_t> header) {
     if (header.size() < 0x40 || header[0] != 'M' || header[1] != 'Z') return std::nullopt;
@@ -59,9 +124,10 @@ std::optional<TPeLayout> ReadPeLayout(std::span<const std::uint8_t> header) {
 
 std::optional<TBundleDescriptor> DecodeBundleDescriptor(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kBundleDescriptorBytes ||
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic ||
-        Get(bytes, 8, 4) != kFormat)
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic)
         return std::nullopt;
+    const std::uint64_t format = Get(bytes, 8, 4);
+    if (format != kBundleFormat && format != kFormatWithoutIdentity) return std::nullopt;
     const std::uint64_t count = Get(bytes, 12, 4);
     if (count > kMaxBundleParts) return std::nullopt;
     TBundleDescriptor descriptor;
@@ -81,10 +147,17 @@ std::optional<TBundleDescriptor> DecodeBundleDescriptor(std::span<const std::uin
         next += part.Size;
         descriptor.Parts.push_back(std::move(part));
     }
-    // The unused bytes are zero: nothing in the descriptor goes unjudged.
-    if (!std::all_of(bytes.begin() + kPartsAt + count * kPartBytes, bytes.begin() + kBundleDescriptorBytes,
+    // The unused bytes are zero: nothing in the descriptor goes unjudged. Format 1 has no identity.
+    const std::size_t unusedEnd = format == kFormatWithoutIdentity ? kBundleDescriptorBytes : kVersionAt;
+    if (!std::all_of(bytes.begin() + kPartsAt + count * kPartBytes, bytes.begin() + unusedEnd,
                      [](std::uint8_t b) { return b == 0; }))
         return std::nullopt;
+    std::optional<std::string> version = TextField(bytes, kVersionAt, kUpdateVersionBytes);
+    std::optional<std::string> name = TextField(bytes, kNameAt, kUpdateNameBytes);
+    if (!version || !name || (!version->empty() && !IsUpdateVersion(*version)) ||
+        (!name->empty() && (version->empty() || !IsUpdateName(*name))))
+        return std::nullopt;
+    descriptor.Identity = {std::move(*version), std::move(*name)};
     if (count > 0 && (descriptor.BundleEnd != BundleEndFor(descriptor.ImageEnd, next - descriptor.ImageEnd) ||
                       descriptor.BundleEnd > kMaxBundleBytes))
         return std::nullopt;
@@ -94,7 +167,7 @@ std::optional<TBundleDescriptor> DecodeBundleDescriptor(std::span<const std::uin
 std::vector<std::uint8_t> EncodeBundleDescriptor(const TBundleDescriptor& descriptor) {
     std::vector<std::uint8_t> bytes(kBundleDescriptorBytes, 0);
     std::copy(kMagic.begin(), kMagic.end(), bytes.begin());
-    Put(bytes, 8, 4, kFormat);
+    Put(bytes, 8, 4, kBundleFormat);
     Put(bytes, 12, 4, descriptor.Parts.size());
     Put(bytes, 16, 8, descriptor.ImageEnd);
     Put(bytes, 24, 8, descriptor.BundleEnd);
@@ -107,6 +180,9 @@ std::vector<std::uint8_t> EncodeBundleDescriptor(const TBundleDescriptor& descri
         Put(bytes, at + 24, 8, part.Size);
         std::copy(part.Digest.begin(), part.Digest.end(), bytes.begin() + at + 32);
     }
+    const TUpdateIdentity& identity = descriptor.Identity;
+    std::copy_n(identity.Version.begin(), std::min(identity.Version.size(), kUpdateVersionBytes), bytes.begin() + kVersionAt);
+    std::copy_n(identity.Name.begin(), std::min(identity.Name.size(), kUpdateNameBytes), bytes.begin() + kNameAt);
     return bytes;
 }
 

@@ -5,13 +5,16 @@
 // Authenticode signature made afterwards covers every byte of them.
 //
 // The descriptor, little-endian, kBundleDescriptorBytes long:
-//   0  "DTBUNDLE"          8  u32 format (1)        12 u32 number of parts (0: carries nothing)
+//   0  "DTBUNDLE"          8  u32 format (2; 1 had no identity)   12 u32 number of parts (0: carries nothing)
 //   16 u64 image end (the setup.exe bundled: its sections, and the symbol table of a build that
 //      keeps one)      24 u64 bundle end (8-aligned: where a certificate table may begin)
 //   32 SHA-256 of the image: every byte before the image end except the checksum field, the
 //      certificate table's directory entry and these 32 bytes; so the descriptor is bound to
 //      the image it lies in, and a damaged descriptor is recognised as such
 //   64 the parts, 64 bytes each: name (16, zero-padded), u64 offset, u64 size, SHA-256
+//   320 the update's version (kUpdateVersionBytes, zero-padded)   352 its name (kUpdateNameBytes,
+//      zero-padded): what the vendor calls the update, inside the image that the descriptor's
+//      digest and a signature cover
 // The parts follow one another from the image end; zero bytes pad the last one to the bundle end.
 #pragma once
 
@@ -26,6 +29,7 @@
 #include "engine/seal_list.h"
 
 inline constexpr std::string_view kBundleSectionName = ".dtbndl";
+inline constexpr std::uint32_t kBundleFormat = 2;
 inline constexpr std::size_t kBundleDescriptorBytes = 512;
 inline constexpr std::size_t kMaxBundleParts = 4;
 inline constexpr std::size_t kBundleNameBytes = 16;
@@ -68,16 +72,34 @@ struct TBundlePart {
     TSha256Digest Digest{};
 };
 
+// What the vendor calls the update a bundle carries (dtpack bundle --update-version, --update-name).
+// Both empty in a bundle made without them, and in an update that travels as a folder.
+struct TUpdateIdentity {
+    std::string Version;  // IsUpdateVersion, or empty
+    std::string Name;     // IsUpdateName, or empty; only with a version
+    bool operator==(const TUpdateIdentity&) const = default;
+};
+inline constexpr std::size_t kUpdateVersionBytes = 32;
+inline constexpr std::size_t kUpdateNameBytes = 160;
+// One to four numbers of 0 to 65535, as a Windows file version has them, separated by dots, each
+// of one to five decimal digits: "7", "7.3", "7.3.19.4".
+bool IsUpdateVersion(std::string_view version);
+// 1 to kUpdateNameBytes bytes of UTF-8 without control characters (C0, DEL, C1): the log, a box
+// and a console show it as it is.
+bool IsUpdateName(std::string_view name);
+
 struct TBundleDescriptor {
     std::uint64_t ImageEnd = 0;
     std::uint64_t BundleEnd = 0;
     TSha256Digest ImageDigest{};
     std::vector<TBundlePart> Parts;
+    TUpdateIdentity Identity;
 };
 
 // Nothing when the bytes are no descriptor of this format (no magic, another format, too many
 // parts, a name too long, parts that do not follow one another from the image end, a bundle end
-// out of place). A descriptor of no parts is a setup.exe that carries nothing.
+// out of place, an identity out of its rules). A descriptor of no parts is a setup.exe that
+// carries nothing. Format 1, of bundles made before the identity, is read with none.
 std::optional<TBundleDescriptor> DecodeBundleDescriptor(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodeBundleDescriptor(const TBundleDescriptor& descriptor);
 

@@ -9,7 +9,7 @@ namespace {
 // A descriptor of no parts, in a section of its own, so that dtpack finds it by the section's
 // name in the file. Volatile: the compiler must read what the file holds, not what it wrote.
 __attribute__((section(".dtbndl"), used)) const volatile std::uint8_t kDescriptorSlot[kBundleDescriptorBytes] = {
-    'D', 'T', 'B', 'U', 'N', 'D', 'L', 'E', 1};
+    'D', 'T', 'B', 'U', 'N', 'D', 'L', 'E', static_cast<std::uint8_t>(kBundleFormat)};
 
 }  // namespace
 
@@ -20,3 +20,8 @@ std::vector<std::uint8_t> ProgramDescriptor() {
 }
 
 bool ProgramCarriesUpdate() { return ProgramDescriptor() != EncodeBundleDescriptor({}); }
+
+TUpdateIdentity ProgramUpdateIdentity() {
+    const std::optional<TBundleDescriptor> descriptor = DecodeBundleDescriptor(ProgramDescriptor());
+    return descriptor && !descriptor->Parts.empty() ? descriptor->Identity : TUpdateIdentity{};
+}

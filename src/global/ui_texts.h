@@ -99,8 +99,18 @@ inline constexpr std::string_view kStatusClosed = "мастер закрыт д�
 inline constexpr std::string_view kStatusAborted = "установка прервана пользователем";
 inline constexpr std::string_view kStatusIncomplete = "не завершено: пропущен файл";
 inline constexpr std::string_view kStatusBadCommandLine = "командная строка не распознана";
+inline constexpr std::string_view kStatusLogUnusable = "журнал не может быть записан в указанный файл";
 inline std::string UnknownArgument(const std::string& argument) {
     return "Параметр не распознан: \"" + argument + "\".";
+}
+// /D= takes the rest of the line, so what follows it and can only be another switch was put after it.
+inline std::string FolderSwitchNotLast(const std::string& following) {
+    return "Параметр /D= должен быть последним в командной строке, а за ним указано: \"" + following + "\".";
+}
+// What the vendor called the update the program carries (dtpack bundle --update-version and
+// --update-name): the first line of the box of /?, and the log's line after its first.
+inline std::string UpdateIdentity(const std::string& version, const std::string& name) {
+    return "Обновление: " + (name.empty() ? std::string() : "\"" + name + "\", ") + "версия " + version + ".";
 }
 inline std::string LogOpenError(const std::string& file) { return "Ошибка создания журнала: \"" + file + "\"."; }
 // A log path that names the program, an archive or the seal: refused before anything is written.

@@ -46,7 +46,7 @@ TEST(BundleFormat, ADescriptorOutOfItsRulesIsRefused) {
     };
     const Case cases[] = {
         {"the magic", 0, 'X'},
-        {"another format", 8, 2},
+        {"another format", 8, 3},
         {"five parts", 12, 5},
         {"a part that does not follow the image", 64 + 16, 0x01},
         {"a part's size that leaves a gap", 64 + 24, 99},
@@ -61,6 +61,79 @@ TEST(BundleFormat, ADescriptorOutOfItsRulesIsRefused) {
         bytes[c.At] = c.Value;
         EXPECT_FALSE(DecodeBundleDescriptor(bytes));
     }
+}
+
+TEST(BundleFormat, TheUpdatesIdentityReadsBackAsWritten) {
+    for (const TUpdateIdentity& identity : {TUpdateIdentity{"7.3.19.4", "Velmora весна 2025"}, TUpdateIdentity{"65535", ""},
+                                            TUpdateIdentity{"1.0.0.0", std::string(kUpdateNameBytes, 'n')},
+                                            TUpdateIdentity{}}) {
+        SCOPED_TRACE(identity.Version);
+        TBundleDescriptor d = TwoParts();
+        d.Identity = identity;
+        const std::optional<TBundleDescriptor> read = DecodeBundleDescriptor(EncodeBundleDescriptor(d));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Identity, identity);
+        EXPECT_EQ(read->Parts.size(), 2u);
+    }
+}
+
+// A bundle made before the identity (format 1) is read, with none; its identity's bytes are zero.
+TEST(BundleFormat, AnEarlierFormatIsReadWithoutAnIdentity) {
+    std::vector<std::uint8_t> bytes = EncodeBundleDescriptor(TwoParts());
+    bytes[8] = 1;
+    const std::optional<TBundleDescriptor> read = DecodeBundleDescriptor(bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Identity, TUpdateIdentity{});
+    TBundleDescriptor named = TwoParts();
+    named.Identity = {"1.2", ""};
+    bytes = EncodeBundleDescriptor(named);
+    bytes[8] = 1;
+    EXPECT_FALSE(DecodeBundleDescriptor(bytes));
+}
+
+// The identity's bytes are judged as every other: a version out of its rules, a name without a
+// version or out of its rules, anything after a text's end.
+TEST(BundleFormat, AnIdentityOutOfItsRulesIsRefused) {
+    struct Case {
+        const char* Why;
+        TUpdateIdentity Identity;
+        std::size_t At;  // then this byte of the encoded descriptor set to Value; 0: none
+        std::uint8_t Value;
+    };
+    const Case cases[] = {
+        {"a version of five numbers", {"1.2.3.4.5", ""}, 0, 0},
+        {"a version with a letter", {"1.2a", ""}, 0, 0},
+        {"a name without a version", {"", "Velmora"}, 0, 0},
+        {"a name with a control character", {"1", "a\tb"}, 0, 0},
+        {"a name that is no UTF-8", {"1", "\xD0"}, 0, 0},
+        {"a byte after the version's end", {"1.2", ""}, 320 + 10, 'x'},
+        {"a byte after the name's end", {"1.2", "n"}, 352 + 20, 'x'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TBundleDescriptor d = TwoParts();
+        d.Identity = c.Identity;
+        std::vector<std::uint8_t> bytes = EncodeBundleDescriptor(d);
+        if (c.At) bytes[c.At] = c.Value;
+        EXPECT_FALSE(DecodeBundleDescriptor(bytes));
+    }
+}
+
+TEST(UpdateIdentity, AVersionIsOneToFourNumbersOfAFileVersion) {
+    for (const char* good : {"7", "7.3", "7.3.19.4", "0.0.0.0", "65535.65535.65535.65535", "007.3"})
+        EXPECT_TRUE(IsUpdateVersion(good)) << good;
+    for (const char* bad : {"", ".", "7.", ".7", "7..3", "7.3.19.4.1", "65536", "123456", "7.3-beta", " 7", "7 ", "v7", "+7", "-1"})
+        EXPECT_FALSE(IsUpdateVersion(bad)) << bad;
+}
+
+TEST(UpdateIdentity, ANameIsPrintableUtf8OfLimitedLength) {
+    for (const std::string& good : {std::string("Velmora"), std::string("Velmora весна 2025 — «сборка»"),
+                                    std::string(kUpdateNameBytes, 'x'), std::string("\xF0\x9F\x98\x80")})
+        EXPECT_TRUE(IsUpdateName(good)) << good;
+    for (const std::string& bad : {std::string(), std::string(kUpdateNameBytes + 1, 'x'), std::string("a\rb"),
+                                   std::string("a\x7F"), std::string("\xC2\x85"), std::string("\xC0\xAF"),
+                                   std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"), std::string("\xD0")})
+        EXPECT_FALSE(IsUpdateName(bad)) << bad;
 }
 
 TEST(BundleFormat, TheFileEndsWhereTheBundleOrItsCertificateTableEnds) {

@@ -15,6 +15,7 @@ struct CommandLineCase {
     std::optional<std::string> Folder = std::nullopt;
     std::optional<std::string> Log = std::nullopt;
     std::optional<std::string> NotUnderstood = std::nullopt;
+    std::optional<std::string> AfterFolder = std::nullopt;
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Line; }
@@ -29,6 +30,7 @@ TEST_P(CommandLineCases, AreReadAsTheInstallerActsOnThem) {
     EXPECT_EQ(parsed.InstallFolder, expected.Folder);
     EXPECT_EQ(parsed.LogFile, expected.Log);
     EXPECT_EQ(parsed.NotUnderstood, expected.NotUnderstood);
+    EXPECT_EQ(parsed.AfterFolder, expected.AfterFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
         // /D= takes the rest of the line, blanks and Cyrillic letters included, trailing blanks not.
         CommandLineCase{.Line = "setup.exe /S /D=C:\\Program Files\\Korlund", .Silent = true, .Folder = "C:\\Program Files\\Korlund"},
         CommandLineCase{.Line = "setup.exe /D=D:\\Мои программы\\Korlund  \t", .Folder = "D:\\Мои программы\\Korlund"},
-        CommandLineCase{.Line = "setup.exe /LOG=a.log /d=C:\\x /S", .Folder = "C:\\x /S", .Log = "a.log"},
         CommandLineCase{.Line = "setup.exe /D=\"C:\\Program Files\\Korlund\"", .Folder = "C:\\Program Files\\Korlund"},
         CommandLineCase{.Line = "setup.exe \"/D=C:\\a  b\"", .Folder = "C:\\a  b"},
         CommandLineCase{.Line = "setup.exe /D=C:\\", .Folder = "C:\\"},
@@ -67,7 +68,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{.Line = "setup.exe -S", .NotUnderstood = "-S"},
         CommandLineCase{.Line = "setup.exe /Silent", .NotUnderstood = "/Silent"},
         CommandLineCase{.Line = "setup.exe \"\"", .NotUnderstood = ""},
-        CommandLineCase{.Line = "setup.exe /? /Д", .Help = true, .NotUnderstood = "/Д"}));
+        CommandLineCase{.Line = "setup.exe /? /Д", .Help = true, .NotUnderstood = "/Д"},
+        // /D= followed by what can only be another switch: a blank and then "/" and a letter, or a
+        // quote. A path holds neither, so the folder cannot go on there: /D= was not last. The
+        // arguments from that switch on are still read, a log among them too.
+        CommandLineCase{.Line = "setup.exe /LOG=a.log /d=C:\\x /S", .Silent = true, .Log = "a.log",
+                        .NotUnderstood = "/d=C:\\x", .AfterFolder = "/S"},
+        CommandLineCase{.Line = "setup.exe /S \"/D=C:\\Program Files\\Korlund\" /LOG=C:\\Logs\\order.log ",
+                        .Silent = true, .Log = "C:\\Logs\\order.log", .NotUnderstood = "/D=C:\\Program Files\\Korlund",
+                        .AfterFolder = "/LOG=C:\\Logs\\order.log"},
+        CommandLineCase{.Line = "setup.exe /D=C:\\Program Files\\Korlund \"/LOG=C:\\my logs\\u.log\"",
+                        .Log = "C:\\my logs\\u.log", .NotUnderstood = "/D=C:\\Program",
+                        .AfterFolder = "/LOG=C:\\my logs\\u.log"},
+        CommandLineCase{.Line = "setup.exe /D=\"C:\\Program Files\\Korlund\" /s", .Silent = true,
+                        .NotUnderstood = "/D=C:\\Program Files\\Korlund", .AfterFolder = "/s"},
+        CommandLineCase{.Line = "setup.exe /D=/S", .NotUnderstood = "/D=/S", .AfterFolder = "/S"},
+        CommandLineCase{.Line = "setup.exe /D= \t/LOG=a.log", .Log = "a.log", .NotUnderstood = "/D=", .AfterFolder = "/LOG=a.log"},
+        // The first argument not understood is the one named.
+        CommandLineCase{.Line = "setup.exe /X /D=C:\\a /S", .Silent = true, .NotUnderstood = "/X"},
+        // Blanks and quotes where the folder or the switch is only quoted stay the folder's.
+        CommandLineCase{.Line = "setup.exe \"/D=C:\\a b \" ", .Folder = "C:\\a b"},
+        CommandLineCase{.Line = "setup.exe /D=C:\\a-/b", .Folder = "C:\\a-/b"},
+        CommandLineCase{.Line = "setup.exe /D=C:\\a /1", .Folder = "C:\\a /1"}));
 
 struct SplitCase {
     const char* Line;

@@ -127,11 +127,62 @@ TEST_F(DtpackBundle, CarriesTheArchivesByteForByteAndIsReadAsTheFolderIs) {
                                ": sound, 1 entries, " + std::to_string(SoundArchive(kWork).Size()) + " bytes\n");
     const Outcome listed = Dt({"list", P("Update.exe")});
     EXPECT_EQ(listed.Status, 0) << listed.Err;
-    EXPECT_EQ(StoredPaths(listed.Out), (std::vector<std::string>{Shown("UpdatesMap.dt") + ":", "%InstallDir%\\a.txt",
+    EXPECT_EQ(StoredPaths(listed.Out), (std::vector<std::string>{"update version: none", Shown("UpdatesMap.dt") + ":", "%InstallDir%\\a.txt",
                                                                  Shown("UpdatesWork.dt") + ":", "%InstallDir%\\b.txt"}));
     const Outcome verified = Dt({"verify", P("Update.exe")});
     EXPECT_EQ(verified.Status, 0) << verified.Out;
     EXPECT_TRUE(Contains(verified.Out, "UpdatesMap.dt: unsealed\nUpdatesWork.dt: unsealed\n")) << verified.Out;
+}
+
+// The vendor's version and name of the update travel in the descriptor, inside the image that the
+// descriptor's digest (and a signature) cover: list names them, and a changed byte of them is damage.
+TEST_F(DtpackBundle, RecordsTheUpdatesVersionAndNameInTheDescriptor) {
+    const Outcome made = Dt({"bundle", "--setup", P("setup.exe"), "--out", P("Update.exe"), "--update-version", "7.3.19.4",
+                             "--update-name", "Velmora весна 2025", P("release")});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    EXPECT_TRUE(Contains(made.Out, "update version: 7.3.19.4\nupdate name: Velmora весна 2025\n")) << made.Out;
+    const std::string bundle = ReadAll(Path("Update.exe"));
+    const std::optional<TBundleDescriptor> descriptor =
+        DecodeBundleDescriptor(std::vector<std::uint8_t>(bundle.begin() + 0x400, bundle.begin() + 0x600));
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->Identity, (TUpdateIdentity{"7.3.19.4", "Velmora весна 2025"}));
+
+    const Outcome listed = Dt({"list", P("Update.exe")});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_TRUE(listed.Out.starts_with("update version: 7.3.19.4\nupdate name: Velmora весна 2025\n" +
+                                       Shown("UpdatesMap.dt") + ":\n"))
+        << listed.Out;
+    ASSERT_EQ(Dt({"check", P("Update.exe")}).Status, 0);
+
+    const std::size_t versionAt = 0x400 + bundle.substr(0x400, 0x200).find("7.3.19.4");
+    std::string altered = bundle;
+    altered[versionAt + 2] = '4';  // 7.4.19.4: still a version, but not the one the digest covers
+    WriteAll(Path("Update.exe"), altered);
+    const Outcome checked = Dt({"check", P("Update.exe")});
+    EXPECT_EQ(checked.Status, 1);
+    EXPECT_TRUE(Contains(checked.Out, "its image or descriptor differs")) << checked.Out;
+}
+
+// A version is one to four numbers of 0 to 65535; a name goes with a version. Refused before
+// anything is read, as wrong arguments.
+TEST_F(DtpackBundle, RefusesAVersionOrNameItCannotCarry) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--update-version", "7.3.19.4.1"}, {"--update-version", "7..3"},  {"--update-version", "v7.3"},
+        {"--update-version", "7.3."},       {"--update-version", "70000"}, {"--update-version", ""},
+        {"--update-version", "7,3"},        {"--update-version", "1.2", "--update-version", "1.3"},
+        {"--update-name", "Velmora"},       {"--update-version", "1.2", "--update-name", "a\nb"},
+        {"--update-version", "1.2", "--update-name", std::string(161, 'x')},
+        {"--update-version", "1.2", "--update-name", "\xC3"},
+    };
+    for (const std::vector<std::string>& options : cases) {
+        SCOPED_TRACE(options.back());
+        std::vector<std::string> args = {"bundle", "--setup", P("setup.exe"), "--out", P("Update.exe"), P("release")};
+        args.insert(args.end() - 1, options.begin(), options.end());
+        const Outcome refused = Dt(args);
+        EXPECT_EQ(refused.Status, 2) << refused.Err;
+        EXPECT_TRUE(Contains(refused.Err, "--update-")) << refused.Err;
+        EXPECT_FALSE(fs::exists(Path("Update.exe")));
+    }
 }
 
 TEST_F(DtpackBundle, ABundleOfOneArchive) {

@@ -33,7 +33,17 @@ TEST(UsageText, ListsEverySwitchAndEveryExitStatus) {
               "2\tмастер закрыт до нажатия \"Начать\"\n"
               "3\tустановка прервана пользователем\n"
               "4\tне завершено: пропущен файл\n"
-              "87\tкомандная строка не распознана");
+              "87\tкомандная строка не распознана\n"
+              "1622\tжурнал не может быть записан в указанный файл");
+}
+
+// An update that names itself (dtpack bundle --update-version, --update-name) is named first.
+TEST(UsageText, NamesTheUpdateFirstWhenItNamesItself) {
+    const std::string plain = UsageText();
+    EXPECT_EQ(UsageText({"7.3.19.4", "Velmora весна 2025"}),
+              "Обновление: \"Velmora весна 2025\", версия 7.3.19.4.\n\n" + plain);
+    EXPECT_EQ(UsageText({"7.3.19.4", ""}), "Обновление: версия 7.3.19.4.\n\n" + plain);
+    EXPECT_EQ(UsageText({}), plain);
 }
 
 TEST(UsageText, IsTheTableOfTheReadme) {

@@ -13,9 +13,11 @@
 #include "global/win_error_win.h"
 #include "support/process.h"
 
-void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program) {
+void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program,
+                const TUpdateIdentity& identity) {
     // Bundles of seals every run refuses too: the tests see them refused.
-    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release), dtpack::RefusedSeal::Carry);
+    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release), identity,
+                        dtpack::RefusedSeal::Carry);
 }
 
 TBundleLayout BundleLayoutOf(const std::string& bundle) {

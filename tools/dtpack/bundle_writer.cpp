@@ -35,6 +35,9 @@ SetupFile ReadPlainSetup(const fs::path& setup) {
     if (!layout || file.Reading.DescriptorBytes.empty() || !file.Reading.Descriptor)
         throw PackError(name + " is not this project's setup.exe: it has no descriptor section " +
                         std::string(kBundleSectionName));
+    if (file.Reading.Descriptor->Parts.empty() && !file.AsBuilt())
+        throw PackError(name + " was built from other sources than this dtpack (its descriptor is of another format): "
+                               "bundle the setup.exe built with this dtpack");
     if (!file.AsBuilt())
         throw PackError(name + " already carries an update: bundle the setup.exe that the build made");
     if (layout->CertOffset != 0)
@@ -164,7 +167,8 @@ void RefuseWhatTheInstallerRefuses(const fs::path& written, const fs::path& out,
 
 }  // namespace
 
-BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::path& dir, RefusedSeal refusedSeal) {
+BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::path& dir,
+                          const TUpdateIdentity& identity, RefusedSeal refusedSeal) {
     const SetupFile image = ReadPlainSetup(setup);
     std::vector<Carried> parts;
     for (const FolderFile& archive : SoundArchivesIn(dir)) parts.push_back({archive.Name, archive.File, std::nullopt});
@@ -178,6 +182,7 @@ BundleSummary WriteBundle(const fs::path& setup, const fs::path& out, const fs::
     }
 
     TBundleDescriptor descriptor;
+    descriptor.Identity = identity;
     descriptor.ImageEnd = image.Reading.FileSize;
     std::uint64_t next = descriptor.ImageEnd;
     for (const Carried& carried : parts) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dtpack/update_folder.h"
+#include "engine/bundle_format.h"
 
 namespace dtpack {
 
@@ -21,11 +22,13 @@ struct BundleSummary {
 // `setup`, archives that "dtpack check" refuses, a seal that the installer would refuse (judged
 // with the key `setup` carries), and a bundle past kMaxBundleBytes. Each part is read once, hashed
 // as it is copied. `out` is written beside itself under another name and replaces an old `out`
-// only when complete and judged.
+// only when complete and judged. The descriptor names the update as `identity` says (judged by the
+// caller).
 // The installer's tests make bundles of seals every run refuses, to see them refused: `Carry` makes
 // such a bundle. `dtpack bundle` always refuses them.
 enum class RefusedSeal { Refuse, Carry };
 BundleSummary WriteBundle(const std::filesystem::path& setup, const std::filesystem::path& out,
-                          const std::filesystem::path& dir, RefusedSeal refusedSeal = RefusedSeal::Refuse);
+                          const std::filesystem::path& dir, const TUpdateIdentity& identity = {},
+                          RefusedSeal refusedSeal = RefusedSeal::Refuse);
 
 }  // namespace dtpack

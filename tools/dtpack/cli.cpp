@@ -245,8 +245,12 @@ int List(Args args, std::ostream& out, std::ostream& err) {
     if (IsFolder(archive)) {
         archives = FolderArchives(archive);
     } else if (IsBundle(archive)) {
+        // What the vendor called the update, then each archive the bundle carries.
         const SetupFile bundle = ReadSetupFile(archive);
         if (PrintBundleProblems(bundle, err)) return kFailed;
+        const TUpdateIdentity& identity = bundle.Reading.Descriptor->Identity;
+        out << "update version: " << (identity.Version.empty() ? "none" : identity.Version) << "\n";
+        if (!identity.Name.empty()) out << "update name: " << Printable(identity.Name) << "\n";
         archives = CarriedArchives(bundle);
     } else {
         return ListOne(WholeFile(archive), out, err);
@@ -362,13 +366,34 @@ int Verify(Args args, std::ostream& out) {
     return verdict.Sound ? 0 : kFailed;
 }
 
+// --update-version and --update-name, judged before anything is read.
+TUpdateIdentity JudgedIdentity(const std::optional<std::string>& version, const std::optional<std::string>& name) {
+    if (!version) {
+        if (name) throw UsageError("--update-name goes with --update-version: name the version the update is");
+        return {};
+    }
+    if (!IsUpdateVersion(*version))
+        throw UsageError("--update-version \"" + Printable(*version) +
+                         "\" is no version: give one to four numbers of 0 to 65535 separated by dots, as 7.3.19.4");
+    if (name && !IsUpdateName(*name))
+        throw UsageError("--update-name \"" + Printable(*name) + "\" cannot be carried: give 1 to " +
+                         std::to_string(kUpdateNameBytes) + " bytes of UTF-8 without control characters");
+    return {*version, name.value_or("")};
+}
+
 int Bundle(Args args, std::ostream& out) {
     std::optional<std::filesystem::path> setup, output, dir;
+    std::optional<std::string> version, name;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--setup" || args[i] == "--out") {
             if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a file");
             std::optional<std::filesystem::path>& named = args[i] == "--setup" ? setup : output;
             named = PathFromUtf8(args[++i]);
+        } else if (args[i] == "--update-version" || args[i] == "--update-name") {
+            std::optional<std::string>& given = args[i] == "--update-version" ? version : name;
+            if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+            if (given) throw UsageError(args[i] + " is given twice");
+            given = args[++i];
         } else if (LooksLikeOption(args[i])) {
             throw UsageError("unknown option \"" + Printable(args[i]) + "\"");
         } else if (dir) {
@@ -378,8 +403,11 @@ int Bundle(Args args, std::ostream& out) {
         }
     }
     if (!setup || !output || !dir) throw UsageError("name --setup SETUP.exe, --out OUT.exe and the folder of the update");
-    const BundleSummary summary = WriteBundle(*setup, *output, *dir);
+    const TUpdateIdentity identity = JudgedIdentity(version, name);
+    const BundleSummary summary = WriteBundle(*setup, *output, *dir, identity);
     for (const FolderFile& part : summary.Parts) out << part.Name << ": bundled" << SpeltOtherwise(part) << "\n";
+    if (!identity.Version.empty()) out << "update version: " << identity.Version << "\n";
+    if (!identity.Name.empty()) out << "update name: " << identity.Name << "\n";
     out << Utf8FromPath(*output) << ": written, " << summary.Bytes << " bytes; sign it now (scripts/sign-setup.sh)\n";
     return 0;
 }

@@ -26,7 +26,7 @@ inline constexpr std::string_view kUsage =
     "                  write SHA256SUMS (and SHA256SUMS.sig) for the archives in DIR\n"
     "  verify DIR | Update.exe [--key PUBLIC.pem]\n"
     "                  check the seal of the archives in DIR or Update.exe as the installer will\n"
-    "  bundle --setup setup.exe --out Update.exe DIR\n"
+    "  bundle --setup setup.exe --out Update.exe [--update-version V [--update-name N]] DIR\n"
     "                  make one executable of setup.exe and the update in DIR, to be signed\n"
     "list, check and verify take a bundle (Update.exe) too, and judge what it carries.\n"
     "\n"
@@ -76,6 +76,9 @@ inline constexpr std::string_view kListUsage =
     "Prints one line per entry of the archive's table (of each archive of the folder DIR, or of the\n"
     "bundle Update.exe, after a line that names it): the stored path (UTF-8), the offset of its\n"
     "data block and the data length, separated by tabs (\"-\" where the length cannot be read).\n"
+    "Of a bundle (Update.exe) it first prints the update's version and name as \"dtpack bundle\"\n"
+    "recorded them (\"update version: 7.3.19.4\", \"update name: ...\"; \"update version: none\"\n"
+    "for a bundle made without one), then each archive it carries after a line that names it.\n"
     "Control characters in names are shown escaped: \\xNN, and \\u00NN for U+0080 to U+009F.\n"
     "What the installer would refuse or stop at goes to the error output; the exit status is then 1.\n";
 
@@ -129,7 +132,7 @@ inline constexpr std::string_view kVerifyUsage =
     "Exit status 0 when the installer would accept the seal, 1 otherwise.\n";
 
 inline constexpr std::string_view kBundleUsage =
-    "Usage: dtpack bundle --setup setup.exe --out Update.exe DIR\n"
+    "Usage: dtpack bundle --setup setup.exe --out Update.exe [--update-version V [--update-name N]] DIR\n"
     "Makes Update.exe: setup.exe with the update of DIR inside it (UpdatesMap.dt and/or\n"
     "UpdatesWork.dt, and SHA256SUMS and SHA256SUMS.sig when they are there), carried byte for byte\n"
     "after the program's image, before any signature, and named with their places, sizes and\n"
@@ -138,6 +141,12 @@ inline constexpr std::string_view kBundleUsage =
     "Run, Update.exe installs what it carries exactly as setup.exe installs the files beside it,\n"
     "and never reads files beside itself; a bundle cut short or altered is refused before the first\n"
     "write, with or without a key built in.\n"
+    "  --update-version V  the update's own version, one to four numbers of 0 to 65535 separated\n"
+    "                      by dots (\"7.3.19.4\"), recorded in the descriptor, which the signature\n"
+    "                      covers: Update.exe names it in its log's first lines and in the box\n"
+    "                      of /?, and \"dtpack list\" prints it, so releases can be told apart\n"
+    "  --update-name N     with --update-version: the update's name (UTF-8, 1 to 160 bytes, no\n"
+    "                      control characters), named beside the version\n"
     "Refused, naming the reason: a --setup that is not this project's setup.exe as built (one\n"
     "already bundled, one already signed: bundle first, then sign), archives that \"dtpack check\"\n"
     "refuses, a seal the installer would refuse (judged with the key setup.exe carries: one made\n"

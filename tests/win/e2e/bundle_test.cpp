@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/usage_text.h"
 #include "damage_fixture.h"
+#include "support/box_reader.h"
 #include "global/wide_win.h"
 #include "support/bundle_files.h"
 #include "support/temp_folder.h"
@@ -90,6 +92,61 @@ TEST_F(Bundled, UnattendedItInstallsAndItsLogNamesTheArchivesInsideIt) {
               (std::vector<std::string>{texts::LogArchiveSound(Carried("UpdatesMap.dt")),
                                         texts::LogArchiveSound(Carried("UpdatesWork.dt"))}));
     EXPECT_EQ(lines.back(), "Итог: обновление завершено (код завершения 0).");
+}
+
+// What the vendor called this update (dtpack bundle --update-version, --update-name).
+const TUpdateIdentity kNamed{"7.3.19.4", "Velmora весна 2025"};
+const std::string kNamedLine = "Обновление: \"Velmora весна 2025\", версия 7.3.19.4.";
+
+// The box of /? names the update first, read back from the window.
+TEST_F(Bundled, TheBoxOfHelpNamesTheUpdate) {
+    ReleaseSound();
+    UseBundle(Release(), {}, kNamed);
+    ASSERT_NO_FATAL_FAILURE(Launch("/?"));
+    const HWND box = WaitForDialog(kTitle);
+    ASSERT_NE(box, nullptr) << "no box";
+    ASSERT_TRUE(driver::WaitForBoxReady(box));
+    const std::string shown = driver::ReadBox(box).Message;
+    EXPECT_EQ(shown, UsageText(kNamed));
+    EXPECT_TRUE(shown.starts_with(kNamedLine + "\n\nsetup.exe [/S]")) << shown;
+    ASSERT_TRUE(driver::WaitForPainted(box));
+    driver::SaveScreenshot(driver::ScreenshotFolder() + "usage_box_named_update.bmp", box);
+    ASSERT_TRUE(driver::BringToFront(box));
+    driver::PressKey(VK_RETURN);
+    EXPECT_TRUE(EndsWithStatus(0));
+}
+
+// The log names the update right after the line of the start; a bundle made without a version
+// names none (the other tests of this file).
+TEST_F(Bundled, UnattendedItsLogNamesTheUpdateFirst) {
+    ReleaseSound();
+    UseBundle(Release(), {}, TUpdateIdentity{"7.3.19.4", ""});
+    ASSERT_NO_FATAL_FAILURE(Launch(Unattended() + " /D=" + InstallFolder()));
+    EXPECT_TRUE(EndsWithStatus(0, 60000));
+    ExpectInstalled();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Обновление: версия 7.3.19.4.");
+    EXPECT_EQ(lines[1], "Папка установки: \"" + InstallFolder() + "\".");
+}
+
+// A command line a deployment tool got wrong: the log says which update refused it and why, and the
+// console it was typed in says the same as the box would.
+TEST_F(Bundled, ARefusedCommandLineIsLoggedWithTheUpdatesName) {
+    ReleaseSound();
+    UseBundle(Release(), {}, kNamed);
+    UseConsole();
+    ASSERT_NO_FATAL_FAILURE(Launch("/S " + Unattended() + " /NORESTART"));
+    EXPECT_TRUE(EndsWithStatus(87, 30000));
+    ExpectNothingWritten();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kNamedLine);
+    EXPECT_EQ(lines[1], texts::LogError(texts::UnknownArgument("/S")));
+    EXPECT_EQ(lines.back(), "Итог: командная строка не распознана (код завершения 87).");
+    const std::string printed = ConsoleText();
+    EXPECT_NE(printed.find(texts::UnknownArgument("/S")), std::string::npos) << printed;
+    EXPECT_NE(printed.find(kNamedLine), std::string::npos) << printed;
 }
 
 // A download cut short: stopped before the first write, status 1, the log naming the archive.

@@ -178,10 +178,14 @@ void SetupTest::LetEntriesGo(long count) {
 
 void SetupTest::ShortenRetryWait(DWORD ms) { retryWaitMs_ = std::to_string(ms); }
 
-void SetupTest::UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change) {
+void SetupTest::UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change,
+                          const TUpdateIdentity& identity) {
     bundleRelease_ = release;
     bundleChange_ = std::move(change);
+    bundleIdentity_ = identity;
 }
+
+std::string SetupTest::ConsoleText() const { return ReadFileText(folder_ / "console.txt"); }
 
 std::string SetupTest::ProgramPath() const { return folder_ / (bundleRelease_.empty() ? "setup.exe" : "Update.exe"); }
 
@@ -195,11 +199,17 @@ void SetupTest::Launch(const std::string& arguments) {
         if (!CopyFileW(Widen(driver::SiblingPath(built)).c_str(), Widen(program).c_str(), FALSE))
             RaiseLastError("CopyFileW " + built);
     } else {
-        MakeBundle(bundleRelease_, program, built);
+        MakeBundle(bundleRelease_, program, built, bundleIdentity_);
         if (bundleChange_) bundleChange_(program);
     }
     hooks.insert(hooks.end(), environment_.begin(), environment_.end());
-    process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);
+    if (console_) {
+        process_ = std::make_unique<driver::ChildProcess>(
+            driver::SiblingPath("console_parent.exe"), "\"" + (folder_ / "console.txt") + "\" \"" + program + "\" " + arguments,
+            folder_.Path(), hooks);
+    } else {
+        process_ = std::make_unique<driver::ChildProcess>(program, arguments, folder_.Path(), hooks);
+    }
     watchdog_ = std::make_unique<TWatchdog>(process_->Handle(), kRunLimitMs);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/archive_bytes.h"
+#include "engine/bundle_format.h"
 #include "global/handles_win.h"
 #include "support/file_checks.h"
 #include "support/process.h"
@@ -114,7 +115,13 @@ protected:
     // Before Launch: the program started is a bundle, Update.exe in the test's folder, that dtpack
     // makes of the program and the update in `release` (a folder of the test's own); `change`, when
     // given, is done to the bundle's file before it starts (cut short, a byte altered).
-    void UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change = {});
+    void UseBundle(const std::string& release, std::function<void(const std::string& bundle)> change = {},
+                   const TUpdateIdentity& identity = {});
+    // Before Launch: the program is started from a console of its own, as one typed in cmd
+    // (tests/helpers/console_parent.cpp), which ends with it; ConsoleText then gives that console's
+    // lines once the program has ended. Nothing of the program's windows is watched.
+    void UseConsole() { console_ = true; }
+    std::string ConsoleText() const;
     // The program started: setup.exe, or Update.exe for a bundle.
     std::string ProgramPath() const;
 
@@ -182,6 +189,8 @@ private:
     bool keyed_ = false;
     std::string bundleRelease_;
     std::function<void(const std::string&)> bundleChange_;
+    TUpdateIdentity bundleIdentity_;
+    bool console_ = false;
 };
 
 }  // namespace e2e

@@ -425,6 +425,8 @@ struct TBeforeAnythingCase {
     const char* BoxTitle;
     const char* Screenshot;
     void (*Prepare)(const Unattended&);  // besides the update; nullptr: nothing more
+    // The log's lines after the start's; nullptr: no log at all.
+    std::vector<std::string> (*Log)(const Unattended&) = nullptr;
 };
 
 std::string Usage() { return UsageText(); }
@@ -466,10 +468,27 @@ TEST_P(BeforeAnything, EndsWithItsStatusAndChangesNothing) {
         ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(c.Status));
     }
     ExpectNothingWritten();
-    EXPECT_FALSE(FileExists(LogFile())) << "a log was written";
+    if (c.Log) {
+        EXPECT_EQ(LogLines(), LogStart(c.Arguments(*this)) + c.Log(*this));
+    } else {
+        EXPECT_FALSE(FileExists(LogFile())) << "a log was written";
+    }
     if (c.Prepare) {
         EXPECT_EQ(ReadFileText(NotAFolder(*this)), kNotAFolderBytes) << "the file in the log's way changed";
     }
+}
+
+// What the log says of a command line it refuses: the problem, the switches the program takes.
+std::vector<std::string> RefusalLogged(const std::string& problem) {
+    std::vector<std::string> lines{texts::LogError(problem), std::string(texts::kSwitchesHeading)};
+    for (const TSwitchRow& row : kSwitchRows)
+        lines.push_back(std::string(row.Name) + std::string(texts::kSwitchDash) + std::string(row.Meaning));
+    lines.push_back("Итог: командная строка не распознана (код завершения 87).");
+    return lines;
+}
+
+std::string FolderNotLastBox(const Unattended& t) {
+    return texts::FolderSwitchNotLast("/LOG=" + t.LogFile()) + "\n\n" + Usage();
 }
 
 const TBeforeAnythingCase kBeforeAnything[] = {
@@ -477,24 +496,43 @@ const TBeforeAnythingCase kBeforeAnything[] = {
      "Установка обновлений", "usage_box.bmp", nullptr},
     {"HelpUnderS", [](const Unattended& t) { return "/S /? " + t.LogSwitch(); }, 0, nullptr, nullptr, nullptr,
      nullptr},
+    // A command line not understood is written to the log it names, which is opened first.
     {"UnknownSwitch", [](const Unattended& t) { return "/X " + t.LogSwitch(); }, 87,
      [](const Unattended&) { return "Параметр не распознан: \"/X\".\n\n" + Usage(); }, "Установка обновлений",
-     "unknown_switch_box.bmp", nullptr},
+     "unknown_switch_box.bmp", nullptr, [](const Unattended&) { return RefusalLogged(texts::UnknownArgument("/X")); }},
     {"UnknownSwitchUnderS", [](const Unattended& t) { return "/S /Q " + t.LogSwitch(); }, 87, nullptr, nullptr,
-     nullptr, nullptr},
-    {"LogThatCannotBeCreated", [](const Unattended& t) { return "\"/LOG=" + LogBelowAFile(t) + "\""; }, 1,
+     nullptr, nullptr, [](const Unattended&) { return RefusalLogged(texts::UnknownArgument("/Q")); }},
+    {"OtherInstallersSwitchesUnderS", [](const Unattended& t) { return "/quiet /S /qn " + t.LogSwitch(); }, 87, nullptr,
+     nullptr, nullptr, nullptr, [](const Unattended&) { return RefusalLogged(texts::UnknownArgument("/quiet")); }},
+    {"SilentTwice", [](const Unattended& t) { return "/S " + t.LogSwitch() + " /S"; }, 87, nullptr, nullptr, nullptr,
+     nullptr, [](const Unattended&) { return RefusalLogged(texts::UnknownArgument("/S")); }},
+    // /D= takes the rest of the line: a switch after it was put there by mistake.
+    {"FolderSwitchNotLast",
+     [](const Unattended& t) { return "\"/D=C:\\Program Files\\Korlund\" " + t.LogSwitch(); }, 87, FolderNotLastBox,
+     "Установка обновлений", "folder_not_last_box.bmp", nullptr,
+     [](const Unattended& t) { return RefusalLogged(texts::FolderSwitchNotLast("/LOG=" + t.LogFile())); }},
+    {"FolderSwitchNotLastUnderS",
+     [](const Unattended& t) { return "/S /D=" + t.InstallFolder() + " " + t.LogSwitch(); }, 87, nullptr, nullptr,
+     nullptr, nullptr, [](const Unattended& t) { return RefusalLogged(texts::FolderSwitchNotLast("/LOG=" + t.LogFile())); }},
+    // A log that cannot be created: 1622, as msiexec says of a log it cannot use; no run.
+    {"LogThatCannotBeCreated", [](const Unattended& t) { return "\"/LOG=" + LogBelowAFile(t) + "\""; }, 1622,
      [](const Unattended& t) { return "Ошибка создания журнала: \"" + LogBelowAFile(t) + "\"."; }, "Ошибка",
-     nullptr, WriteFileInTheLogsWay},
+     "log_not_created_box.bmp", WriteFileInTheLogsWay},
     {"LogThatCannotBeCreatedUnderS", [](const Unattended& t) { return "/S \"/LOG=" + LogBelowAFile(t) + "\""; },
-     1, nullptr, nullptr, nullptr, WriteFileInTheLogsWay},
+     1622, nullptr, nullptr, nullptr, WriteFileInTheLogsWay},
+    // The log is judged before the rest of the command line: a log that cannot be created is
+    // that, whatever else is wrong.
+    {"LogThatCannotBeCreatedBesideAnUnknownSwitch",
+     [](const Unattended& t) { return "/S /quiet \"/LOG=" + LogBelowAFile(t) + "\""; }, 1622, nullptr, nullptr, nullptr,
+     WriteFileInTheLogsWay},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
                          [](const ::testing::TestParamInfo<TBeforeAnythingCase>& info) { return info.param.Name; });
 
 // A log path that names one of the update's own files or one of its targets, however it is spelt,
-// is refused before anything is opened for writing: status 87, every file byte for byte as it was,
-// nothing installed.
+// is refused before anything is opened for writing: status 1622, every file byte for byte as it
+// was, nothing installed.
 // The wizard says why in a box; /S shows nothing.
 struct TOwnFileCase {
     const char* Name;
@@ -520,7 +558,7 @@ TEST_P(LogOverAnUpdateFile, IsRefusedAndChangesNothing) {
     const std::string log = c.Log(*this);
     const std::string arguments = std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder();
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
-    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogIsUpdateFile(log), 87));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogIsUpdateFile(log), 1622));
     for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(ReadFileText(Archive(own[i])), before[i]) << own[i];
     EXPECT_EQ(ReadFileText(Archive("setup.exe")), ReadFileText(driver::SiblingPath("setup.exe")));
     EXPECT_FALSE(FileExists(Archive("SHA256SUMS.sig"))) << "a log was written as the seal's signature";
@@ -594,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TakenLog,
 
 // What stands at a log path and is not ours to replace: a second name of another file (made on
 // the Unix side, where a hard link is one command; Windows counts both names), somebody's text,
-// an installed program. Refused as the update's own files are: status 87, the wizard's box, every
+// an installed program. Refused as the update's own files are: status 1622, the wizard's box, every
 // byte of every name kept, nothing installed.
 struct TRefusedLogCase {
     const char* Name;
@@ -644,7 +682,7 @@ TEST_P(RefusedLog, KeepsEveryByteAndInstallsNothing) {
     const std::string log = kept.front();
     ASSERT_NO_FATAL_FAILURE(
         Launch(std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder()));
-    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 87, "refused_log_box.bmp"));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 1622, "refused_log_box.bmp"));
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadFileText(kept[i]), before[i]) << kept[i];
     if (kept.size() > 1) {
         EXPECT_EQ(LinkCount(log), kept.size()) << "the names of the file changed";
@@ -660,6 +698,105 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedLog,
                                            TRefusedLogCase{"SomebodysTextInTheWizard", SomebodysText, false},
                                            TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true}),
                          [](const ::testing::TestParamInfo<TRefusedLogCase>& info) { return info.param.Name; });
+
+// A device is no file to keep a log in (in the extended form every path takes, it would become a
+// file of that name): status 1622, nothing made, nothing installed.
+struct TDeviceLogCase {
+    const char* Name;
+    std::string (*Log)(const Unattended&);
+    bool Silent;
+};
+
+class DeviceAsLog : public Unattended, public ::testing::WithParamInterface<TDeviceLogCase> {};
+
+bool AnythingNamed(const std::string& path) {
+    return GetFileAttributesW(Widen("\\\\?\\" + path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_P(DeviceAsLog, IsRefusedAndNothingIsMade) {
+    const TDeviceLogCase& c = GetParam();
+    PrepareUpdate();
+    const std::string log = c.Log(*this);
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(std::string(c.Silent ? "/S " : "") + "\"/LOG=" + log + "\" /D=" + InstallFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBoxOrNothing(c.Silent, texts::LogRefused(log), 1622, "device_log_box.bmp"));
+    const std::string name = SplitFilePath(log).Name;
+    EXPECT_FALSE(AnythingNamed(Folder() + "\\" + name)) << "a file named " << name << " was made";
+    ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceAsLog,
+    ::testing::Values(TDeviceLogCase{"Nul", [](const Unattended&) { return std::string("NUL"); }, true},
+                      TDeviceLogCase{"ConInTheWizard", [](const Unattended&) { return std::string("con"); }, false},
+                      TDeviceLogCase{"Com1WithAnExtension", [](const Unattended& t) { return t.Folder() + "\\COM1.log"; }, true},
+                      TDeviceLogCase{"Lpt9", [](const Unattended& t) { return t.Folder() + "\\lpt9"; }, true},
+                      TDeviceLogCase{"PrnWithBlanksBeforeTheExtension",
+                                     [](const Unattended& t) { return t.Folder() + "\\prn  .txt"; }, true},
+                      TDeviceLogCase{"AuxInTheDeviceNamespace", [](const Unattended&) { return std::string("\\\\.\\AUX"); }, true}),
+    [](const ::testing::TestParamInfo<TDeviceLogCase>& info) { return info.param.Name; });
+
+// The console's lines with the blanks of each line (a tab is blanks there) run together, and the
+// empty lines at either end dropped: what a person reads in cmd.
+std::string AsReadOnAConsole(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char c = at < text.size() ? text[at] : '\n';
+        if (c == '\r') continue;
+        if (c == '\n') {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else if (c == ' ' || c == '\t') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string joined;
+    for (const std::string& kept : lines)
+        if (!joined.empty() || !kept.empty()) joined += kept + "\n";
+    return joined;
+}
+
+// Typed in cmd or PowerShell: what /? and a refusal say is printed on that console too, with /S
+// (no window) as without.
+struct TConsoleCase {
+    const char* Name;
+    std::string (*Arguments)(const Unattended&);
+    DWORD Status;
+    std::string (*Printed)(const Unattended&);
+};
+
+class PrintedOnTheConsole : public Unattended, public ::testing::WithParamInterface<TConsoleCase> {};
+
+TEST_P(PrintedOnTheConsole, IsWhatTheBoxWouldSay) {
+    const TConsoleCase& c = GetParam();
+    PrepareUpdate();
+    UseConsole();
+    ASSERT_NO_FATAL_FAILURE(Launch(c.Arguments(*this)));
+    ASSERT_TRUE(EndsWithStatus(c.Status, 30000));
+    const std::string printed = ConsoleText();
+    ASSERT_FALSE(printed.starts_with("console_parent:")) << printed;
+    EXPECT_EQ(AsReadOnAConsole(printed), AsReadOnAConsole(c.Printed(*this))) << printed;
+    ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintedOnTheConsole,
+    ::testing::Values(
+        TConsoleCase{"Help", [](const Unattended&) { return std::string("/S /?"); }, 0,
+                     [](const Unattended&) { return Usage(); }},
+        TConsoleCase{"UnknownSwitch", [](const Unattended& t) { return "/S /quiet " + t.LogSwitch(); }, 87,
+                     [](const Unattended&) { return texts::UnknownArgument("/quiet") + "\n\n" + Usage(); }},
+        TConsoleCase{"FolderSwitchNotLast",
+                     [](const Unattended& t) { return "/S /D=" + t.InstallFolder() + " " + t.LogSwitch(); }, 87,
+                     [](const Unattended& t) { return texts::FolderSwitchNotLast("/LOG=" + t.LogFile()) + "\n\n" + Usage(); }},
+        TConsoleCase{"DeviceAsLog", [](const Unattended&) { return std::string("/S /LOG=NUL"); }, 1622,
+                     [](const Unattended&) { return texts::LogRefused("NUL"); }}),
+    [](const ::testing::TestParamInfo<TConsoleCase>& info) { return info.param.Name; });
 
 // The wizard writes the same log: each question with the user's answer, each entry, the outcome.
 TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
