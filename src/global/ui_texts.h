@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace texts {
 
@@ -53,6 +54,12 @@ inline constexpr std::string_view kUnknownException = "Unknown exception.";
 inline constexpr std::string_view kProgramNotFound = "Не обнаружена программа в указанной папке. Продолжить?";
 inline constexpr std::string_view kInstallFolderError = "Ошибка создания директории.\rУкажите другое имя.";
 inline constexpr std::string_view kAbortQuestion = "Прервать установку программы?";
+// An unattended run without /D= that found the program in several folders: it installs into none.
+inline std::string ProgramFoundInSeveralFolders(const std::vector<std::string>& folders) {
+    std::string list;
+    for (const std::string& folder : folders) list += (list.empty() ? "\"" : ", \"") + folder + "\"";
+    return "Программа обнаружена в нескольких папках: " + list + ". Укажите папку установки параметром /D=.";
+}
 
 // The wizard window: captions of the window definition.
 inline constexpr std::string_view kProductLabel = "Brisquel";

@@ -274,6 +274,7 @@ class UnattendedFailure : public Unattended, public ::testing::WithParamInterfac
 public:
     std::unique_ptr<driver::HeldFile> held;
     std::unique_ptr<TMadeFolder> proposed;
+    std::vector<std::unique_ptr<TMadeFolder>> installed;  // each holds the program
 };
 
 std::string NamedFolder(const Unattended& t) { return "/D=" + t.InstallFolder(); }
@@ -355,6 +356,21 @@ const TFailureCase kFailures[] = {
                                          "Вопрос: Не обнаружена программа в указанной папке. Продолжить?",
                                          "Ответ без участия пользователя: Отмена."};
      }},
+    // The program in the default folder and a copy any user could make under C:\: the run cannot
+    // tell which is the installation, so it installs into neither and asks for /D=.
+    {"ProgramFoundInTwoFoldersIsInstalledIntoNone", [](const Unattended&) { return std::string(); },
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         for (const char* folder : {"C:\\Program Files\\Korlund", "C:\\Korlund"}) {
+             t.installed.push_back(std::make_unique<TMadeFolder>(folder));
+             MarkInstalled(folder);
+         }
+     },
+     [](const Unattended&) {
+         return std::vector<std::string>{
+             "Ошибка: Программа обнаружена в нескольких папках: \"C:\\Program Files\\Korlund\", \"C:\\Korlund\". "
+             "Укажите папку установки параметром /D=."};
+     }},
 };
 
 TEST_P(UnattendedFailure, EndsWithStatus1AndTheLogNamesTheMessage) {
@@ -369,6 +385,11 @@ TEST_P(UnattendedFailure, EndsWithStatus1AndTheLogNamesTheMessage) {
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\Нет такой"));
     if (proposed) {
         EXPECT_FALSE(FolderExists(proposed->Path() + "\\VelmoraMap"));
+    }
+    for (const auto& folder : installed) {
+        EXPECT_EQ(ReadFileText(folder->Path() + "\\VelmoraMap\\velmoramap.exe"), "installed");
+        EXPECT_FALSE(FileExists(folder->Path() + "\\VelmoraMap\\map.txt"));
+        EXPECT_FALSE(FolderExists(folder->Path() + "\\VelmoraWork"));
     }
     EXPECT_EQ(LogLines(), LogStart(arguments) + GetParam().Log(*this) +
                               std::vector<std::string>{"Итог: ошибка, обновление не завершено (код завершения 1)."});
