@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz target for a minute, and the Windows tests under Wine on Xvfb
-# displays of their own. Exits non-zero on any failure.
+# displays of their own. Ends with one line over every test it ran ("tests: N passed, N failed") and
+# exits non-zero on any failure.
 #
 # Two builds, side by side: a native one with clang (the native tests, dtpack and the fuzz target,
 # all under the sanitizers) and the Windows one with mingw-w64; either waits on the other's serial
 # steps (a precompiled header, a link) less than alone. The fuzz minute runs beside the Windows
-# tests: Wine waits on its server more than it computes.
+# tests: Wine waits on its server more than it computes. A second run rebuilds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prelude.sh
@@ -29,9 +30,16 @@ if [ "$native_status" != 0 ]; then cat "$native_log"; echo "native build failed"
 tail -n 1 "$native_log"
 echo "build time: $(since "$start")"
 
+# Each CTest run leaves a JUnit report; the closing line adds them up.
+results=$PWD/build/test-results
+rm -rf "$results"
+mkdir -p "$results"
+
 phase=$(date +%s)
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ctest --test-dir build/check --output-on-failure -j"$jobs"
+native_tests_status=0
+ctest --test-dir build/check --output-on-failure --no-tests=error -j"$jobs" --output-junit "$results/native.xml" ||
+    native_tests_status=$?
 echo "native test time: $(since "$phase")"
 
 phase=$(date +%s)
@@ -40,15 +48,26 @@ fuzz_log=build/check/fuzz.log
 fuzz_status=0
 scripts/fuzz.sh build/check 60 >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# Their CTest fixtures start and end two Wine sessions of their own (scripts/wine-session.sh); a
+# Their CTest fixtures start and end three Wine sessions of their own (scripts/wine-session.sh); a
 # case that uses a desktop takes a whole session, and may wait for one in a CTest slot: hence the
 # slots beyond the cores.
 windows_status=0
-env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure -j"$((jobs + 3))" || windows_status=$?
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure --no-tests=error -j"$((jobs + 4))" \
+    --output-junit "$results/windows.xml" || windows_status=$?
 wait "$fuzz_pid" || fuzz_status=$?
 echo "-- fuzzing:"
 cat "$fuzz_log"
 echo "Windows test and fuzz time: $(since "$phase")"
 echo "build and test time: $(since "$start")"
-[ "$windows_status" = 0 ] || { echo "Windows tests failed" >&2; exit 1; }
-[ "$fuzz_status" = 0 ] || { echo "fuzzing failed" >&2; exit 1; }
+
+# Every test CTest ran, from its JUnit reports (scripts/count-tests.py), and the fuzz minute as one.
+read -r passed failed skipped < <(python3 scripts/count-tests.py "$results/native.xml" "$results/windows.xml")
+# The fuzz minute is one test more.
+if [ "$fuzz_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+[ "$native_tests_status" = 0 ] || echo "native tests failed" >&2
+[ "$windows_status" = 0 ] || echo "Windows tests failed" >&2
+[ "$fuzz_status" = 0 ] || echo "fuzzing failed" >&2
+echo "tests: $passed passed, $failed failed, $skipped skipped"
+# A failing run fails even where a report was missing or misread.
+[ "$native_tests_status" = 0 ] && [ "$windows_status" = 0 ] && [ "$fuzz_status" = 0 ] && [ "$failed" = 0 ]

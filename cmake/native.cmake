@@ -27,6 +27,8 @@ if(BUILD_TESTING)
         SEAL_KEY_SCRIPT="${CMAKE_SOURCE_DIR}/cmake/seal_key.cmake"
         README_PATH="${CMAKE_SOURCE_DIR}/README.md")
     add_dependencies(native_tests dtpack)
+    # GoogleTest's header and the standard ones, parsed once instead of in every test source.
+    target_precompile_headers(native_tests PRIVATE <gtest/gtest.h> <string> <vector>)
     gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
 endif()
 

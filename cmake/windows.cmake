@@ -56,6 +56,20 @@ add_layer(installer_win global installer_portable user32 gdi32 advapi32 shell32 
 add_layer(installer_engine engine installer_win)
 add_layer(installer_app app installer_engine comctl32_delay)
 
+# The Windows headers and the standard ones most units include, compiled once for the three
+# layers, which share their compile options: parsing them was about half of each unit's time. The
+# portable core and dtpack (mostly portable) are left out, so that they never see windows.h by
+# accident. -Winvalid-pch makes a header that stopped matching an error, not a slow build.
+set(WINDOWS_COMMON_HEADERS <windows.h> <algorithm> <exception> <functional> <memory> <optional>
+    <string> <vector>)
+target_precompile_headers(installer_win PRIVATE ${WINDOWS_COMMON_HEADERS})
+foreach(target installer_engine installer_app)
+    target_precompile_headers(${target} REUSE_FROM installer_win)
+endforeach()
+foreach(target installer_win installer_engine installer_app)
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+endforeach()
+
 # dtpack.exe hashes and verifies seals through the system's CNG, as the installer does, and reads
 # a PEM public key through crypt32; both DLLs are loaded at run time from the system folder.
 target_link_libraries(dtpack_lib PUBLIC installer_engine)

@@ -7,12 +7,12 @@
 # it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
 # runs all its parameters.
 #
-# On Linux every case runs under Wine (scripts/wine-run.sh) in one of two Wine sessions, each a
-# CTest fixture (`wine_session`, `wine_session_2`) whose setup test starts Xvfb and a prefix and
-# writes the session's file (WINE_SESSION_FILE, wine-session-2.env), and whose cleanup test ends
-# them. Each session is a desktop and a machine of its own: a case that takes turns (on the desktop,
-# on the machine's state) takes a whole session, whichever is free first, so two such cases run at
-# once; the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
+# On Linux every case runs under Wine (scripts/wine-run.sh) in one of three Wine sessions, each a
+# CTest fixture (`wine_session`, `wine_session_2`, `wine_session_3`) whose setup test starts Xvfb and
+# a prefix and writes the session's file (WINE_SESSION_FILE, wine-session-N.env), and whose cleanup
+# test ends them. Each session is a desktop and a machine of its own: a case that takes turns (on the
+# desktop, on the machine's state) takes a whole session, whichever is free first, so three such
+# cases run at once (they wait on Wine more than they compute); the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
 # needs nothing prepared. On Windows the cases run on the machine itself and take turns through
 # CTest's resource locks.
 
@@ -43,7 +43,7 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
-# The sessions: on Linux two, each with its file and fixture (session 1 keeps the plain names,
+# The sessions: on Linux three, each with its file and fixture (session 1 keeps the plain names,
 # which README and scripts name).
 function(win_session n fileOut fixtureOut)
     if(n EQUAL 1)
@@ -56,7 +56,7 @@ function(win_session n fileOut fixtureOut)
 endfunction()
 
 if(CMAKE_HOST_UNIX)
-    set(WIN_TEST_SESSIONS 1 2)
+    set(WIN_TEST_SESSIONS 1 2 3)
     set(WIN_SESSION_FILES "")
     set(WIN_SESSION_FIXTURES "")
     foreach(n IN LISTS WIN_TEST_SESSIONS)
@@ -198,9 +198,10 @@ project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}"
                            SIGN_SETUP_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/sign-setup.sh")
-# The headers every test source includes, compiled once (with the Windows definitions of the
-# layers, which the tests inherit).
-target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
+# The headers every test source includes, compiled once for the test support library and the
+# test program alike (the same options; the test program's own definitions touch none of them).
+target_precompile_headers(win_tests REUSE_FROM test_support)
+target_compile_options(win_tests PRIVATE -Winvalid-pch)
 test_code_options(win_tests)
 # The programs the cases start.
 add_dependencies(win_tests setup setup_slow setup_keyed planted_dll ${TEST_HELPER_TARGETS})

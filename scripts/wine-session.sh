@@ -7,10 +7,15 @@
 #
 # Run as a program (the CTest fixture of the Windows tests):
 #   wine-session.sh start FILE   starts a session and writes its variables to FILE, where
-#                                wine-run.sh finds them; a session that FILE still names is ended first
+#                                wine-run.sh finds them; a session that FILE still names is ended first.
+#                                Its prefix is a copy of one made once beside FILE (wine-template/), so
+#                                the sessions of a test run, and of the runs after it, boot Wine once
 #   wine-session.sh stop FILE    ends the session that FILE names and removes FILE
 
+# wine_session_start [TEMPLATE]: with TEMPLATE, a folder, the prefix is a copy of TEMPLATE/prefix,
+# made there first if it is not there yet.
 wine_session_start() {
+    local template=${1:-}
     export WINEDEBUG=-all LC_ALL=C.UTF-8 WINEARCH=win64
     WINE_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/installer-wine.XXXXXX")
     export WINEPREFIX="$WINE_SESSION_DIR/prefix"
@@ -28,15 +33,40 @@ wine_session_start() {
     [ -s "$WINE_SESSION_DIR/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -n1 "$WINE_SESSION_DIR/display")"
 
-    # Output goes to files: Wine's background processes keep inherited pipes open.
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null
-    # A virtual desktop: windows get title bars, focus returns after a box closes, no 2 s waits.
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f \
-        >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f \
-        >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null
-    wineserver -k; wineserver -w
+    if [ -n "$template" ]; then
+        wine_prefix_template "$template" && cp -a "$template/prefix" "$WINEPREFIX" || return 1
+    else
+        wine_prefix_make "$WINE_SESSION_DIR/wineboot.log"
+    fi
     echo "wine session: prefix $WINEPREFIX, display $DISPLAY"
+}
+
+# Boots a new prefix at WINEPREFIX on DISPLAY, with a virtual desktop, and ends its server. LOG gets
+# Wine's output.
+wine_prefix_make() {
+    local log=$1
+    # Output goes to files: Wine's background processes keep inherited pipes open.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$log" 2>&1 </dev/null
+    # A virtual desktop: windows get title bars, focus returns after a box closes, no 2 s waits.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >>"$log" 2>&1 </dev/null
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >>"$log" 2>&1 </dev/null
+    wineserver -k; wineserver -w
+}
+
+# Makes TEMPLATE/prefix once; a session that finds another making it waits for that one. A
+# template left half-made by an interrupted run has no "ready" mark and is made again.
+wine_prefix_template() {
+    local template=$1
+    mkdir -p "$template"
+    (
+        exec 8>"$template.lock"
+        flock 8
+        [ -f "$template/ready" ] && exit 0
+        rm -rf "$template/prefix"
+        export WINEPREFIX="$template/prefix"
+        wine_prefix_make "$template/wineboot.log" 8>&- || exit 1
+        touch "$template/ready"
+    )
 }
 
 wine_session_stop() {
@@ -70,7 +100,7 @@ wine_session_main() {
             (wine_session_stop)
             rm -f "$file"
         fi
-        wine_session_start || { wine_session_stop; return 1; }
+        wine_session_start "$(dirname "$file")/wine-template" || { wine_session_stop; return 1; }
         # Keep the Wine server up for the whole session, so that each test program does not
         # start it and the desktop again. Its input and output are files, as above.
         wineserver -p >/dev/null 2>&1 </dev/null

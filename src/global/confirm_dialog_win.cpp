@@ -340,7 +340,7 @@ HWND CreateDialogWindow(DialogState& state, const Layout& layout) {
 
 // The icon, the text and the buttons; the buttons' windows go into `state`.
 void CreateControls(DialogState& state, const Layout& layout, HFONT font, const std::wstring& message) {
-    HWND icon = CreateChild(state.window, L"STATIC", L"", SS_ICON, layout.icon, -1, font);
+    HWND icon = CreateChild(state.window, L"STATIC", std::wstring(), SS_ICON, layout.icon, -1, font);
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
     CreateChild(state.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.text, -1, font);
     for (std::size_t i = 0; i < state.buttons.size(); ++i) {
