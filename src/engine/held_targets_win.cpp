@@ -12,6 +12,7 @@
 
 #include "engine/file_stream_win.h"
 #include "engine/handle_files_win.h"
+#include "engine/held_folders_win.h"
 #include "global/dialog_buttons.h"
 #include "global/error_mode_win.h"
 #include "global/handles_win.h"
@@ -29,15 +30,20 @@ enum class TTargetTest { Absent, Writable, Held };
 // What the entry's turn will try, tried without writing: the rename over the target needs it
 // opened for deleting, the write in place opened for writing with the sharing another program
 // allowed. A read-only target opens for deleting all the same (its turn clears the attribute).
+// A target with a second name, or that is a link, is never written through: it counts as held.
 TTargetTest TestTarget(const std::wstring& target) {
     const QuietErrorMode quiet;
-    if (UniqueHandle(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
-        return TTargetTest::Writable;
+    if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file)
+        return WrittenOnlyThroughItsName(file.Get(), target) ? TTargetTest::Writable : TTargetTest::Held;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TTargetTest::Absent;
-    if (UniqueHandle(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+    if (const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        file && WrittenOnlyThroughItsName(file.Get(), target))
         return TTargetTest::Writable;
     return TTargetTest::Held;
 }

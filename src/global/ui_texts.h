@@ -36,6 +36,10 @@ inline std::string FolderCreateError(const std::string& folder) {
 inline std::string FileWriteError(const std::string& target) {
     return "Ошибка записи файла: \"" + target + "\".";
 }
+// A junction, mount point or symbolic link on the way to a folder the update writes in.
+inline std::string FolderThroughLink(const std::string& link) {
+    return "Путь к папке проходит через ссылку: \"" + link + "\". Укажите вместо неё папку, на которую она указывает.";
+}
 // The seal check.
 inline std::string ArchiveDamaged(const std::string& archive) { return "Архив повреждён: \"" + archive + "\"."; }
 inline std::string ArchiveNotAuthentic(const std::string& archive) {

@@ -635,6 +635,17 @@ void SecondNameOfAnEarlierLog(Unattended& t, std::vector<std::string>& kept) {
     ASSERT_EQ(LinkCount(kept.front()), 2u) << "Windows does not see the two names of one file";
 }
 
+// A log's folder that is a link (a junction in C:\Logs2, made by a user who made the folder): an
+// earlier log where it points is not written over through it.
+void AnEarlierLogBehindALinkedFolder(Unattended& t, std::vector<std::string>& kept) {
+    SKIP_WITHOUT_UNIX_SIDE();
+    ASSERT_TRUE(ForceDirectoriesQuiet(t.Archive("elsewhere")));
+    WriteTestFile(t.Archive("elsewhere\\u.log"), kEarlierLog);
+    const TUnixShellRun link = RunUnixShell("ln -s elsewhere Logs2", t.Folder());
+    ASSERT_EQ(link.Status, 0) << link.Output;
+    kept = {t.Archive("Logs2\\u.log")};
+}
+
 void SomebodysText(Unattended& t, std::vector<std::string>& kept) {
     kept = {t.Archive("заметки.txt")};
     WriteTestFile(kept.front(), "Список дел: обновить Velmora\r\n");
@@ -670,7 +681,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedLog,
                                                            SecondNameOfAnEarlierLog, false},
                                            TRefusedLogCase{"SomebodysText", SomebodysText, true},
                                            TRefusedLogCase{"SomebodysTextInTheWizard", SomebodysText, false},
-                                           TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true}),
+                                           TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true},
+                                           TRefusedLogCase{"AnEarlierLogBehindALinkedFolder",
+                                                           AnEarlierLogBehindALinkedFolder, true}),
                          [](const ::testing::TestParamInfo<TRefusedLogCase>& info) { return info.param.Name; });
 
 // The wizard writes the same log: each question with the user's answer, each entry, the outcome.
