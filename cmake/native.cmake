@@ -27,8 +27,13 @@ if(BUILD_TESTING)
         SEAL_KEY_SCRIPT="${CMAKE_SOURCE_DIR}/cmake/seal_key.cmake"
         README_PATH="${CMAKE_SOURCE_DIR}/README.md")
     add_dependencies(native_tests dtpack)
-    # GoogleTest's header and the standard ones, parsed once instead of in every test source.
+    # GoogleTest's header and the standard ones, parsed once instead of in every test source; the
+    # sources compiled eight to a unit, but for those whose anonymous namespaces clash with another's
+    # (as the Windows tests' are: cmake/windows_tests.cmake).
     target_precompile_headers(native_tests PRIVATE <gtest/gtest.h> <string> <vector>)
+    set_target_properties(native_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/native/byte_counts_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/native/run_targets_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 30)
 endif()
 

@@ -7,12 +7,12 @@
 # it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
 # runs all its parameters.
 #
-# On Linux every case runs under Wine (scripts/wine-run.sh) in one of three Wine sessions, each a
-# CTest fixture (`wine_session`, `wine_session_2`, `wine_session_3`) whose setup test starts Xvfb and
-# a prefix and writes the session's file (WINE_SESSION_FILE, wine-session-N.env), and whose cleanup
-# test ends them. Each session is a desktop and a machine of its own: a case that takes turns (on the
-# desktop, on the machine's state) takes a whole session, whichever is free first, so three such
-# cases run at once (they wait on Wine more than they compute); the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
+# On Linux every case runs under Wine (scripts/wine-run.sh) in one of four Wine sessions, each a
+# CTest fixture (`wine_session`, `wine_session_2`, ...) whose setup test starts Xvfb and a prefix
+# and writes the session's file (WINE_SESSION_FILE, wine-session-N.env), and whose cleanup test ends
+# them. Each session is a desktop and a machine of its own: a case that takes turns (on the desktop,
+# on the machine's state) takes a whole session, whichever is free first, so four such cases run at
+# once (they wait on Wine more than they compute); the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
 # needs nothing prepared. On Windows the cases run on the machine itself and take turns through
 # CTest's resource locks.
 
@@ -43,7 +43,7 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
-# The sessions: on Linux three, each with its file and fixture (session 1 keeps the plain names,
+# The sessions: on Linux four, each with its file and fixture (session 1 keeps the plain names,
 # which README and scripts name).
 function(win_session n fileOut fixtureOut)
     if(n EQUAL 1)
@@ -56,7 +56,7 @@ function(win_session n fileOut fixtureOut)
 endfunction()
 
 if(CMAKE_HOST_UNIX)
-    set(WIN_TEST_SESSIONS 1 2 3)
+    set(WIN_TEST_SESSIONS 1 2 3 4)
     set(WIN_SESSION_FILES "")
     set(WIN_SESSION_FIXTURES "")
     foreach(n IN LISTS WIN_TEST_SESSIONS)
@@ -157,6 +157,14 @@ function(add_win_test_cases target folder sources)
             if(session_locks)
                 set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${session_locks}")
             endif()
+            # The long cases first, so that none of them is left to run alone at the end: a table
+            # of cases (TEST_P) or the hostile batch, then those that take a session whole. (After a
+            # first run CTest orders by the times it measured instead.)
+            if(kind STREQUAL "_P" OR folder STREQUAL "hostile")
+                set_tests_properties(${name} PROPERTIES COST 20)
+            elseif(locks)
+                set_tests_properties(${name} PROPERTIES COST 5)
+            endif()
         endforeach()
     endforeach()
 endfunction()
@@ -193,6 +201,8 @@ target_link_libraries(setup_keyed PRIVATE installer_core)
 fill_load_config(setup_keyed)
 
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
+set(WIN_TESTS_COMPILED_ALONE engine/held_targets_test.cpp faults/killed_test.cpp faults/killed_in_place_test.cpp
+    wizard/form_test.cpp wizard/gauge_window_test.cpp support/process_test.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
 project_options(win_tests)
 target_link_libraries(win_tests PRIVATE test_support GTest::gtest GTest::gtest_main)
@@ -202,6 +212,13 @@ target_compile_definitions(win_tests PRIVATE SEAL_TEST_KEYS="${SEAL_TEST_KEYS}"
 # test program alike (the same options; the test program's own definitions touch none of them).
 target_precompile_headers(win_tests REUSE_FROM test_support)
 target_compile_options(win_tests PRIVATE -Winvalid-pch)
+# The test sources are compiled eight to a unit: unoptimised, most of a unit's time went to
+# GoogleTest's and the standard library's code that every unit generated again. A source whose
+# anonymous namespace holds a name another source's holds too (helpers such as Name, Old and New,
+# fixtures such as Form) is compiled alone, as listed here; a new clash is a compile error.
+set_target_properties(win_tests test_support PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+list(TRANSFORM WIN_TESTS_COMPILED_ALONE PREPEND ${CMAKE_SOURCE_DIR}/tests/win/)
+set_source_files_properties(${WIN_TESTS_COMPILED_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 test_code_options(win_tests)
 # The programs the cases start.
 add_dependencies(win_tests setup setup_slow setup_keyed planted_dll ${TEST_HELPER_TARGETS})

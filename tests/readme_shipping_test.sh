@@ -137,6 +137,25 @@ says "UpdatesWork.dt: OK"
 cmp -s <(tail -c +"$(($(stat -c %s build/release/bin/setup.exe) + 1))" build/release/Update.exe | head -c "$(stat -c %s out/UpdatesMap.dt)") \
     out/UpdatesMap.dt || fail "Update.exe does not carry out/UpdatesMap.dt byte for byte after the image"
 
+# list, check and verify take the folder and Update.exe; verify of Update.exe takes the key its
+# setup.exe carries, with no --key.
+dtpack list out >/dev/null || fail "dtpack list out fails"
+dtpack check out >"$work/check.out" || { cat "$work/check.out"; fail "dtpack check out fails"; }
+dtpack check build/release/Update.exe >"$work/check.out" || { cat "$work/check.out"; fail "dtpack check Update.exe fails"; }
+dtpack verify build/release/Update.exe >"$work/verify.out" || { cat "$work/verify.out"; fail "dtpack verify Update.exe fails"; }
+grep -qxF "SHA256SUMS.sig: verifies with the key build/release/Update.exe carries" "$work/verify.out" ||
+    { cat "$work/verify.out"; fail "dtpack verify Update.exe did not verify with the key the bundle carries"; }
+# An archive made again after the seal: bundle refuses it, writing nothing, and says what mends it.
+cp -p out/UpdatesMap.dt "$work/map.kept"
+dtpack create out/UpdatesMap.dt --tree release/Work --prefix '%InstallDir%' >/dev/null
+stale=0
+dtpack bundle --setup build/release/bin/setup.exe --out "$work/stale.exe" out 2>"$work/stale.err" || stale=$?
+[ "$stale" = 1 ] || { cat "$work/stale.err"; fail "a stale seal was bundled (status $stale)"; }
+grep -qF "the seal was made before UpdatesMap.dt changed: run dtpack seal again" "$work/stale.err" ||
+    { cat "$work/stale.err"; fail "the refusal of a stale seal does not say what mends it"; }
+[ ! -e "$work/stale.exe" ] || fail "a refused bundle was written"
+cp -p "$work/map.kept" out/UpdatesMap.dt
+
 # Step 6: the signing with the vendor's certificate is left out; the one with a certificate made
 # for testing runs, and leaves out/ as it was.
 [ -f "$work/block-shipping-7.sh" ] && grep -q 'sign-setup.sh --timestamp' "$work/block-shipping-7.sh" ||

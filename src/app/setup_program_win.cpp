@@ -9,15 +9,19 @@
 
 #include "app/com_apartment_win.h"
 #include "app/command_line.h"
+#include "app/discovery_win.h"
 #include "app/form_main_win.h"
 #include "app/setup_log_win.h"
 #include "app/unattended_run_win.h"
 #include "app/update_own_files_win.h"
 #include "app/usage_text.h"
+#include "engine/run_context.h"
+#include "engine/run_update_win.h"
 #include "global/application_win.h"
 #include "global/dialogs_win.h"
 #include "global/module_path_win.h"
 #include "global/message_box_win.h"
+#include "global/path_text.h"
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 
@@ -60,6 +64,23 @@ TExitStatus RunUnattendedGuarded(const std::optional<std::string>& namedFolder, 
     return esFailed;
 }
 
+// A log over a file the update writes would keep that file from the run, or be written over by
+// it. The targets are resolved for the folder the run begins with: the one /D= names, else the
+// one discovery proposes.
+bool NamesAnUpdateTarget(const std::string& log, const std::optional<std::string>& namedFolder) {
+    try {
+        const TDiscovery found = DiscoverInstallation();
+        TRunContext run;
+        run.SourceDir = found.SourceDir;
+        run.BundlePath = found.BundlePath;
+        run.BundleDescriptor = found.BundleDescriptor;
+        return NamesUpdateTarget(log, run, FolderAsNamed(namedFolder ? *namedFolder : found.InstallPath));
+    } catch (const std::exception&) {
+        // What cannot be read now stops the run itself, which reports it.
+        return false;
+    }
+}
+
 }  // namespace
 
 TExitStatus RunSetup(const std::string& commandLine) {
@@ -75,9 +96,10 @@ TExitStatus RunSetup(const std::string& commandLine) {
     }
     std::unique_ptr<TSetupLog> log;
     if (options.LogFile) {
-        // Before anything is opened for writing: a log over the archive it describes, or over the
-        // seal, would cost the update itself.
-        if (IsUpdateOwnFile(*options.LogFile, ModuleFileName())) {
+        // Before anything is opened for writing: a log over the archive it describes, over the
+        // seal, or over a file the update writes, would cost the update itself.
+        if (IsUpdateOwnFile(*options.LogFile, ModuleFileName()) ||
+            NamesAnUpdateTarget(*options.LogFile, options.InstallFolder)) {
             if (!options.Silent) ShowError("", texts::LogIsUpdateFile(*options.LogFile));
             return esBadCommandLine;
         }

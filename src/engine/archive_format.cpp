@@ -5,12 +5,11 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/little_endian.h"
 #include "global/cp1251.h"
 
 std::int32_t DecodeInt32(const unsigned char (&bytes)[4]) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(LittleEndian(std::span<const std::uint8_t>(bytes))));
 }
 
 namespace {

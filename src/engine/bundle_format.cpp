@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/little_endian.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "DTBUNDLE";
@@ -11,13 +13,11 @@ constexpr std::size_t kPartsAt = 64;
 constexpr std::size_t kPartBytes = 64;
 
 std::uint64_t Get(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-    return value;
+    return LittleEndian(bytes.subspan(at, width));
 }
 
 void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t width, std::uint64_t value) {
-    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    PutLittleEndian(std::span(bytes).subspan(at, width), value);
 }
 
 }  // namespace
@@ -39,6 +39,7 @@ std::optional<TPeLayout> ReadPeLayout(std::span<const std::uint8_t> header) {
     layout.CertEntryAt = optional + 112 + 4 * 8;
     layout.CertOffset = static_cast<std::uint32_t>(Get(header, layout.CertEntryAt, 4));
     layout.CertSize = static_cast<std::uint32_t>(Get(header, layout.CertEntryAt + 4, 4));
+    layout.ResourcesRva = static_cast<std::uint32_t>(Get(header, optional + 112 + 2 * 8, 4));
     const std::uint64_t table = optional + optionalSize;
     if (sections == 0 || table + sections * 40 > header.size()) return std::nullopt;
     for (std::uint64_t i = 0; i < sections; ++i) {
@@ -46,6 +47,9 @@ std::optional<TPeLayout> ReadPeLayout(std::span<const std::uint8_t> header) {
         const std::uint64_t rawSize = Get(header, at + 16, 4);
         const std::uint64_t rawAt = Get(header, at + 20, 4);
         if (rawSize > 0) layout.ImageEnd = std::max(layout.ImageEnd, rawAt + rawSize);
+        layout.Sections.push_back({static_cast<std::uint32_t>(Get(header, at + 12, 4)),
+                                   static_cast<std::uint32_t>(Get(header, at + 8, 4)), static_cast<std::uint32_t>(rawAt),
+                                   static_cast<std::uint32_t>(rawSize)});
         const std::string_view name(reinterpret_cast<const char*>(header.data() + at), 8);
         if (name.substr(0, name.find('\0')) == kBundleSectionName && rawSize >= kBundleDescriptorBytes)
             layout.DescriptorAt = rawAt;

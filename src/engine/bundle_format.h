@@ -38,6 +38,13 @@ inline constexpr std::uint64_t kMaxBundleBytes = 0xFFFF0000u;
 // Enough of the start of the file to hold every header the layout reads.
 inline constexpr std::size_t kBundleHeaderBytes = 4096;
 
+struct TPeSection {
+    std::uint32_t VirtualAddress = 0;
+    std::uint32_t VirtualSize = 0;
+    std::uint32_t RawAt = 0;
+    std::uint32_t RawSize = 0;
+};
+
 // Where the header fields and the descriptor lie in a PE32+ file, as its headers say.
 struct TPeLayout {
     std::uint64_t ChecksumAt = 0;   // the 4-byte checksum field
@@ -47,6 +54,8 @@ struct TPeLayout {
     std::uint64_t ImageEnd = 0;     // the end of the last section's bytes in the file
     std::uint32_t SymbolsAt = 0;    // the symbol table of a build that keeps one, after the sections
     std::optional<std::uint64_t> DescriptorAt;  // the raw bytes of kBundleSectionName
+    std::uint32_t ResourcesRva = 0;  // the resource directory; 0: none
+    std::vector<TPeSection> Sections;
 };
 
 // Nothing when `header` (the file's first bytes) is no PE32+ image whose headers it holds whole.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/bundle_format.h"
+#include "engine/bundle_judgement.h"
 #include "engine/file_stream_win.h"
 #include "engine/seal_check_win.h"
 #include "global/handles_win.h"
@@ -25,11 +26,14 @@ struct TCarriedUpdate {
 };
 
 // Opens the bundle at `path` and reads its headers and descriptor, which must be `loaded` byte for
-// byte (the descriptor the running program was loaded with); never raises.
+// byte (the descriptor the running program was loaded with), judged as ReadBundle judges them;
+// never raises.
 TCarriedUpdate OpenCarriedUpdate(const std::string& path, const std::vector<std::uint8_t>& loaded);
 
 // How messages and the log name a file the bundle carries: "<bundle>\UpdatesMap.dt".
-std::string CarriedPath(const TCarriedUpdate& bundle, std::string_view name);
+inline std::string CarriedPath(const TCarriedUpdate& bundle, std::string_view name) {
+    return CarriedPath(bundle.Path, name);
+}
 
 // The bytes of a part, in the bundle's file.
 TFileRange PartBytes(const TCarriedUpdate& bundle, const TBundlePart& part);
@@ -40,8 +44,9 @@ struct TCarriedVerdict {
 };
 
 // Reads the image and every part whole and compares them with the descriptor (which Descriptor
-// must hold): "Архив повреждён" naming the part that differs, or the bundle itself where its image
-// or descriptor does. `processMessages` runs at least every 50 ms while the bundle is read.
+// must hold), as CheckBundleBytes does: "Архив повреждён" naming the part that differs, or the
+// bundle itself where its image or descriptor does. `processMessages` runs at least every 50 ms
+// while the bundle is read.
 TCarriedVerdict CheckCarriedUpdate(const TCarriedUpdate& bundle, const std::function<void()>& processMessages);
 
 // The seal files the bundle carries; one it does not carry is not there.

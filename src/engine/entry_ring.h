@@ -93,6 +93,11 @@ public:
     std::size_t InFlight() const { return static_cast<std::size_t>(posted_ - taken_); }
     // The oldest entry not yet taken back; only while InFlight.
     std::size_t Oldest() const { return SlotOf(taken_); }
+    // The entry at `index` is the oldest one not yet taken back: the only slot its turn may take.
+    // Otherwise the slot there holds another entry's data, or none.
+    bool OldestIs(std::size_t index) const {
+        return InFlight() > 0 && slots_[Oldest()].Index == index && slots_[Oldest()].State != TSlotState::Free;
+    }
     // The oldest entry may be taken back: committed, refused, or its write failed.
     bool OldestReady() const {
         switch (slots_[Oldest()].State) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "engine/test_hooks_win.h"
 #include "global/folders_win.h"
 #include "global/long_path_win.h"
+#include "global/ui_texts.h"
 #include "global/win_error_win.h"
 
 TEntryWorkers::TEntryWorkers(const TFileRange& archive, const TRandom& random, unsigned workers,
@@ -98,8 +100,9 @@ std::optional<TEntryWorkers::TOldest> TEntryWorkers::Oldest() {
     return TOldest{slot.Index, slot.CommitAhead, slot.Data.Entry.Folder, &slot.Data.Report};
 }
 
-TEntryWorkers::TDone TEntryWorkers::TakeOldest() {
+TEntryWorkers::TDone TEntryWorkers::TakeOldest(std::size_t index) {
     std::unique_lock lock(mutex_);
+    if (!ring_.OldestIs(index)) throw std::logic_error(texts::EntryNotInFlight(index));
     const std::size_t slot = ring_.Oldest();
     TEntryJob& job = ring_[slot].Data;
     WaitLocked(lock, [this] { return ring_.OldestReady(); }, &job.Watch, true);

@@ -105,8 +105,10 @@ public:
         TEntryCopy Entry;
         TTurnReport Report;
     };
-    // Waits for the oldest job and hands it back; moves only what it holds, allocating nothing.
-    TDone TakeOldest();
+    // Waits for the oldest job, which must be the entry at `index`, and hands it back; moves only
+    // what it holds, allocating nothing. Raises, taking nothing, when the oldest slot is not that
+    // entry's (it was never posted): its turn would otherwise report another entry's work as its own.
+    TDone TakeOldest(std::size_t index);
     // Drops every job in flight and returns once no worker holds one: their temporary files are
     // gone by then, the files renamed over their targets are closed, and nothing more is
     // committed. The next job posted is the next to commit. `committed` is called first for each

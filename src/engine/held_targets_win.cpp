@@ -27,19 +27,34 @@ namespace {
 
 enum class TTargetTest { Absent, Writable, Held };
 
-// What the entry's turn will try, tried without writing: the rename over the target needs it
-// opened for deleting, the write in place opened for writing with the sharing another program
-// allowed. A read-only target opens for deleting all the same (its turn clears the attribute).
+// What the entry's turn will try, tried without writing anything. Its turn renames the new file
+// over the target, and where that is refused writes it in place, within the sharing another
+// program allowed. One open answers for a free target: it opens for deleting and for writing.
+// A target that opens for deleting but not for writing is in use all the same: the image of a
+// running program or of a loaded DLL (mapped images may be renamed away, never replaced or
+// written), or a file whose holder refuses others writing, which refuses the rename over it too.
 // A target with a second name, or that is a link, is never written through: it counts as held.
 TTargetTest TestTarget(const std::wstring& target) {
     const QuietErrorMode quiet;
-    if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        file)
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const auto judged = [&target](const UniqueHandle& file) {
         return WrittenOnlyThroughItsName(file.Get(), target) ? TTargetTest::Writable : TTargetTest::Held;
+    };
+    if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, kShareAll,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file)
+        return judged(file);
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TTargetTest::Absent;
+    // Not a matter of sharing (a read-only target, which its turn makes writable first): it is
+    // replaced as long as it opens for deleting.
+    if (error != ERROR_SHARING_VIOLATION) {
+        if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            file)
+            return judged(file);
+    }
+    // The write in place, with the sharing of a holder that lets others write but not delete.
     if (const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -50,7 +65,9 @@ TTargetTest TestTarget(const std::wstring& target) {
 
 // True when the target can be read and holds exactly the entry's bytes. A link there is read as
 // itself, not followed, as the test above opens it: the elevated run reads nothing through it.
-bool HoldsTheEntry(const std::wstring& target, const TFileRange& archive, std::int32_t offset, std::int32_t length) {
+// The window's messages are handled between the chunks compared.
+bool HoldsTheEntry(const std::wstring& target, const TFileRange& archive, std::int32_t offset, std::int32_t length,
+                   TPacedMessages& paced) {
     const QuietErrorMode quiet;
     const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -67,6 +84,7 @@ bool HoldsTheEntry(const std::wstring& target, const TFileRange& archive, std::i
             std::memcmp(expected.data(), found.data(), chunk) != 0)
             return false;
         left -= static_cast<std::int64_t>(chunk);
+        paced();
     }
     return true;
 }
@@ -105,21 +123,21 @@ private:
     std::unordered_map<std::string, std::optional<TNames>> folders_;
 };
 
-std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
+std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHost& host, TPacedMessages& paced) {
     const TArchiveCheck& check = view.Check;
     const std::size_t count = check.Table.Items.size();
     view.Plans.assign(count, TTargetPlan::Write);
     // Each entry as the check placed it.
     if (view.Places.size() != count || view.PlacedFor != run.InstallDir) PlaceViewEntries(view, run.InstallDir);
     TFolderNames present;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i, paced()) {
         const TEntryPlace& place = view.Places[i];
         const std::string target = place.Folder + "\\" + SplitFilePath(check.Table.Items[i].Name).Name;
         const std::string& resolved = place.Target;
         if (!present.MayHold(resolved)) continue;
         const std::wstring wide = Widen(resolved);
         for (TTargetTest test = TestTarget(wide); test == TTargetTest::Held; test = TestTarget(wide)) {
-            if (HoldsTheEntry(wide, BytesOf(view), check.Table.Items[i].Offset, check.Blocks[i].Length)) {
+            if (HoldsTheEntry(wide, BytesOf(view), check.Table.Items[i].Offset, check.Blocks[i].Length, paced)) {
                 view.Plans[i] = TTargetPlan::Unchanged;
                 break;
             }
@@ -139,9 +157,10 @@ std::string AskAboutEach(TArchiveView& view, const TRunContext& run, IExtractHos
 
 }  // namespace
 
-std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExtractHost& host) {
+std::string AskAboutHeldTargets(TArchiveView& view, const TRunContext& run, IExtractHost& host,
+                                TPacedMessages& paced) {
     try {
-        return AskAboutEach(view, run, host);
+        return AskAboutEach(view, run, host, paced);
     } catch (const std::exception& error) {
         // As the extraction stores an exception raised while it handles an entry.
         return error.what();

@@ -1,7 +1,6 @@
 #include "engine/run_update_win.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -15,11 +14,15 @@
 #include "engine/extract_archive_win.h"
 #include "engine/held_folders_win.h"
 #include "engine/held_targets_win.h"
+#include "engine/paced_messages.h"
 #include "engine/seal_check_win.h"
 #include "engine/seal_key_win.h"
 #include "engine/staging_records_win.h"
+#include "engine/test_hooks_win.h"
 #include "engine/update_archives.h"
+#include "global/long_path_win.h"
 #include "global/path_text.h"
+#include "global/windows_names.h"
 #include "global/ui_texts.h"
 
 namespace {
@@ -28,10 +31,14 @@ std::string ArchivePath(const TRunContext& run, const TUpdateArchive& archive) {
     return run.SourceDir + "\\" + std::string(archive.FileName);
 }
 
-// What "%InstallDir%" stands for while this archive is checked and extracted; the installation
-// path is read anew each time.
+// What "%InstallDir%" stands for while an archive is checked and extracted in `installPath`.
+std::string InstallDirFor(const std::string& installPath, const TUpdateArchive& archive) {
+    return StripTrailingBackslashes(installPath) + std::string(archive.Subfolder);
+}
+
+// The installation path is read anew for each archive.
 void SetInstallDirFor(TRunContext& run, const IRunHost& host, const TUpdateArchive& archive) {
-    run.InstallDir = StripTrailingBackslashes(host.InstallPathText()) + std::string(archive.Subfolder);
+    run.InstallDir = InstallDirFor(host.InstallPathText(), archive);
 }
 
 // Each archive of kUpdateArchives, in its order, as the run found it at its start.
@@ -122,8 +129,9 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
     // with the reason the seal gives.
     if (!messages.Error.empty() && run.Log) {
         const std::string& concerned = present[seal.Concerned].Path;
-        if (seal.Reason.empty()) run.Log->ArchiveChecked(concerned, messages.Error);
-        else run.Log->SealRefused(concerned, messages.Error, seal.Reason);
+        const std::string_view reason = SealFaultText(seal.Reason);
+        if (reason.empty()) run.Log->ArchiveChecked(concerned, messages.Error);
+        else run.Log->SealRefused(concerned, messages.Error, std::string(reason));
     }
     // An abort confirmed while the archives were read stops the run before anything is written.
     if (!messages.Error.empty() || host.Aborted()) return false;
@@ -145,22 +153,17 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
         messages.Error = HoldTargetFolders(view, run, held);
         if (!messages.Error.empty()) return false;
     }
-    // What a killed run left is removed before anything is written, the window's messages handled
-    // at least every 50 ms between its records.
-    auto lastHandled = std::chrono::steady_clock::now();
-    RemoveLeftStaging([&host, &lastHandled] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastHandled < std::chrono::milliseconds(kProcessMessagesIntervalMs)) return;
-        host.ProcessMessages();
-        lastHandled = std::chrono::steady_clock::now();
-    });
+    // What a killed run left is removed before anything is written, and the files in use found,
+    // the window's messages handled at least every 50 ms throughout.
+    TPacedMessages paced([&host] { host.ProcessMessages(); }, test_hooks::SealCheckClock);
+    RemoveLeftStaging([&paced] { paced(); });
     // Files in use (the installed program, still running) are found and asked about before
     // anything is written, so that Abort leaves the installation as it was.
     for (std::size_t i = 0; i < archives.size(); ++i) {
         TArchiveView& view = archives[i];
         if (view.State != TArchiveView::TState::Open) continue;
         SetInstallDirFor(run, host, kUpdateArchives[i]);
-        messages.Error = AskAboutHeldTargets(view, run, host);
+        messages.Error = AskAboutHeldTargets(view, run, host, paced);
         if (!messages.Error.empty()) return false;
     }
     // An abort confirmed meanwhile stops the run before its first write too.
@@ -208,4 +211,20 @@ TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     }
     // A skipped file was asked about already; the run says only that it is incomplete.
     return messages.Skipped ? TRunOutcome::Incomplete : TRunOutcome::Complete;
+}
+
+bool NamesUpdateTarget(const std::string& path, const TRunContext& run, const std::string& installPath) {
+    std::optional<TCarriedUpdate> bundle;
+    if (!run.BundlePath.empty()) bundle = OpenCarriedUpdate(run.BundlePath, run.BundleDescriptor);
+    TRunArchives archives = OpenArchives(run, bundle);
+    const std::string key = FoldCaseAsWindows(ResolvedPath(path));
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        TArchiveView& view = archives[i];
+        if (view.State != TArchiveView::TState::Open) continue;
+        ReadViewBlocks(view);
+        PlaceViewEntries(view, InstallDirFor(installPath, kUpdateArchives[i]));
+        for (const TEntryPlace& place : view.Places)
+            if (place.TargetKey == key) return true;
+    }
+    return false;
 }

@@ -57,3 +57,11 @@ std::optional<TSealKey> SealKeyFromPublicKeyInfo(std::span<const std::uint8_t> d
     std::copy(der.begin() + head, der.end(), key.begin());
     return key;
 }
+
+std::vector<std::uint8_t> PublicKeyInfoOf(const TSealKey& key) {
+    constexpr std::size_t head = sizeof kP256PublicKeyInfoHead;
+    std::vector<std::uint8_t> der(head + key.size());
+    std::copy_n(kP256PublicKeyInfoHead, head, der.begin());
+    std::copy(key.begin(), key.end(), der.begin() + head);
+    return der;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 using TSealSignature = std::array<std::uint8_t, 64>;  // r||s
 using TSealKey = std::array<std::uint8_t, 64>;        // X||Y of the public point
@@ -18,3 +19,6 @@ std::optional<TSealSignature> SignatureFromDer(std::span<const std::uint8_t> der
 // X||Y of a SubjectPublicKeyInfo (the DER inside a "PUBLIC KEY" PEM) of a P-256 key given with
 // its named curve and an uncompressed point; nothing for any other key.
 std::optional<TSealKey> SealKeyFromPublicKeyInfo(std::span<const std::uint8_t> der);
+
+// The SubjectPublicKeyInfo (DER) of a P-256 key with that point, uncompressed.
+std::vector<std::uint8_t> PublicKeyInfoOf(const TSealKey& key);

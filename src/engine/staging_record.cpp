@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/little_endian.h"
 #include "engine/temp_names.h"
 
 namespace {
@@ -42,16 +43,6 @@ bool IsPlainComponent(std::string_view name) {
     return true;
 }
 
-void PutLittleEndian(std::string& to, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t GetLittleEndian(std::string_view from, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(from[static_cast<std::size_t>(i)]);
-    return value;
-}
-
 }  // namespace
 
 bool TFolderIdentity::Known() const { return *this != TFolderIdentity{}; }
@@ -81,7 +72,7 @@ bool MayStageIn(std::string_view folder) {
 std::string EncodeStagingLine(const TStagingLine& line) {
     std::string bytes;
     bytes.reserve(kIdentityBytes + line.Path.size());
-    PutLittleEndian(bytes, line.Identity.Volume, 8);
+    AppendLittleEndian(bytes, line.Identity.Volume, 8);
     for (const std::uint8_t b : line.Identity.Id) bytes += static_cast<char>(b);
     return bytes + line.Path;
 }
@@ -89,7 +80,7 @@ std::string EncodeStagingLine(const TStagingLine& line) {
 std::optional<TStagingLine> DecodeStagingLine(std::string_view bytes) {
     if (bytes.size() <= kIdentityBytes || bytes.size() > kIdentityBytes + kMaxStagingPathBytes) return std::nullopt;
     TStagingLine line;
-    line.Identity.Volume = GetLittleEndian(bytes, 8);
+    line.Identity.Volume = LittleEndian(bytes.substr(0, 8));
     for (std::size_t i = 0; i < line.Identity.Id.size(); ++i)
         line.Identity.Id[i] = static_cast<std::uint8_t>(bytes[8 + i]);
     line.Path = std::string(bytes.substr(kIdentityBytes));
@@ -99,14 +90,14 @@ std::optional<TStagingLine> DecodeStagingLine(std::string_view bytes) {
 
 std::string EncodeRecordOwner(const TRecordOwner& owner) {
     std::string bytes;
-    PutLittleEndian(bytes, owner.ProcessId, 4);
-    PutLittleEndian(bytes, owner.CreationTime, 8);
+    AppendLittleEndian(bytes, owner.ProcessId, 4);
+    AppendLittleEndian(bytes, owner.CreationTime, 8);
     return bytes;
 }
 
 std::optional<TRecordOwner> DecodeRecordOwner(std::string_view bytes) {
     if (bytes.size() != 12) return std::nullopt;
-    return TRecordOwner{static_cast<std::uint32_t>(GetLittleEndian(bytes, 4)), GetLittleEndian(bytes.substr(4), 8)};
+    return TRecordOwner{static_cast<std::uint32_t>(LittleEndian(bytes.substr(0, 4))), LittleEndian(bytes.substr(4, 8))};
 }
 
 TPlaceVerdict JudgeRecordPlace(const std::string& ownerSid, bool hasAccessList,

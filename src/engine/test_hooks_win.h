@@ -19,8 +19,10 @@ namespace test_hooks {
 // waits for the worker that does) whenever 50 of them have passed since they were last processed
 // (kProcessMessagesIntervalMs).
 extern std::function<std::uint64_t()> ExtractionClock;
-// The seal check's clock in milliseconds, instead of GetTickCount64: pending messages are processed
-// while archives are read whenever 50 of them have passed.
+// The clock of the checks before the first write in milliseconds, instead of GetTickCount64 for
+// the seal and a steady clock for the cleanup of killed runs and the targets in use: pending
+// messages are processed while archives are read, and while targets are tested and compared,
+// whenever 50 of them have passed.
 extern std::function<std::uint64_t()> SealCheckClock;
 // The size of each copy buffer of the extraction (the window thread's and every worker's),
 // instead of kCopyBufferSize and kWorkerBufferSize.

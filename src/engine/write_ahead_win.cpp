@@ -32,7 +32,7 @@ void TWriteAhead::Post(TEntryCopy entry, std::size_t index, std::string_view key
     ++nextToPost_;
 }
 
-TWriteAhead::TTaken TWriteAhead::TakeAhead(std::size_t index) { return Settle(index, workers_.TakeOldest()); }
+TWriteAhead::TTaken TWriteAhead::TakeAhead(std::size_t index) { return Settle(index, workers_.TakeOldest(index)); }
 
 TWriteAhead::TTaken TWriteAhead::Take(std::size_t index, const TEntryCopy& entry, std::string_view key) {
     // Written ahead into a folder that is no longer this entry's (the fonts folder changed in the
@@ -42,11 +42,13 @@ TWriteAhead::TTaken TWriteAhead::Take(std::size_t index, const TEntryCopy& entry
         workers_.DropAll();
         nextToPost_ = index;
     }
-    // At its turn: its steps that could fail are behind it.
+    // The entries the check decided about before this one were passed over, posted or not.
+    PassOverDecided(index);
+    // At its turn: its steps that could fail are behind it. A post waits for a free slot.
     if (nextToPost_ == index) Post(entry, index, key, true);
     workers_.AllowCommitsThrough(index);
     PostAhead(index);
-    return Settle(index, workers_.TakeOldest());
+    return Settle(index, workers_.TakeOldest(index));
 }
 
 TWriteAhead::TTaken TWriteAhead::Settle(std::size_t index, TEntryWorkers::TDone done) {
@@ -72,13 +74,7 @@ void TWriteAhead::Stop(const std::function<void(const TEntryJob& job)>& committe
 void TWriteAhead::PostAhead(std::size_t current) {
     const TArchiveCheck& check = archive_.Check;
     const std::size_t end = std::min({check.Table.Items.size(), places_.size(), current + kMaxEntriesInFlight});
-    while (nextToPost_ < end && workers_.MayPost()) {
-        // A target the check decided about (skipped, or already holding the update) is passed
-        // over: nothing of it is ever written, and the commits after it wait for its turn.
-        if (PlanOf(archive_, nextToPost_) != TTargetPlan::Write) {
-            ++nextToPost_;
-            continue;
-        }
+    for (PassOverDecided(end); nextToPost_ < end && workers_.MayPost(); PassOverDecided(end)) {
         const TBlockCheck& block = check.Blocks[nextToPost_];
         if (block.Problem != TBlockProblem::None) return;
         const TEntryPlace& place = places_[nextToPost_];
@@ -91,4 +87,8 @@ void TWriteAhead::PostAhead(std::size_t current) {
                         block.Length},
              nextToPost_, place.TargetKey, ahead);
     }
+}
+
+void TWriteAhead::PassOverDecided(std::size_t end) {
+    while (nextToPost_ < end && PlanOf(archive_, nextToPost_) != TTargetPlan::Write) ++nextToPost_;
 }

@@ -67,6 +67,10 @@ public:
     void Stop(const std::function<void(const TEntryJob& job)>& committed);
 
 private:
+    // A target the check decided about (skipped, or already holding the update) is passed over,
+    // up to `end`: nothing of it is ever written, no slot is taken for it, and the commits after
+    // it wait for its turn.
+    void PassOverDecided(std::size_t end);
     void Post(TEntryCopy entry, std::size_t index, std::string_view key, bool commitAhead);
     // What a worker made of the entry at its turn.
     TTaken Settle(std::size_t index, TEntryWorkers::TDone done);

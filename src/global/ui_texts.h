@@ -1,6 +1,7 @@
 // Every text the user sees, once, exactly as shown.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ inline std::string UpdateFilesMissing(const std::string& folder) {
 inline std::string FileLabel(const std::string& name) { return "Файл: " + name + "..."; }
 // An exception that carries no message of its own.
 inline constexpr std::string_view kUnknownException = "Unknown exception.";
+// The run's own fault: an entry's turn found its entry neither written nor being written. Its
+// turn stops the run rather than report what it has not done.
+inline std::string EntryNotInFlight(std::size_t index) {
+    return "Internal error: entry " + std::to_string(index + 1) + " was not handed over for writing.";
+}
 
 // Run control.
 inline constexpr std::string_view kProgramNotFound = "Не обнаружена программа в указанной папке. Продолжить?";

@@ -397,3 +397,60 @@ TEST_F(Dtpack, ListAndCheckEscapeControlCharacters) {
         }
     }
 }
+
+// One run names every stored path it refuses, each with the character or rule it breaks.
+TEST_F(Dtpack, CreateNamesEveryRefusedPathInOneRun) {
+    WriteAll(Path("in/a.txt"), "abc");
+    const std::string a = "=" + P("in/a.txt");
+    const Outcome run = Dt({"create", P("out.dt"), "%InstallDir%\\good.txt" + a, "%InstallDir%/readme.txt" + a,
+                            "%InstallDir%\\café.txt" + a, "%InstallDir%\\a|b" + a, "%Fonts%\\日本.ttf" + a});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_PRED2(Contains, run.Err, "4 stored paths are refused:");
+    EXPECT_PRED2(Contains, run.Err, "\"%InstallDir%/readme.txt\" holds \"/\": use backslashes");
+    EXPECT_FALSE(Contains(run.Err, "has no folder part")) << run.Err;
+    EXPECT_PRED2(Contains, run.Err, "stored path \"%InstallDir%\\café.txt\" holds \"é\" (U+00E9), which Windows-1251");
+    EXPECT_PRED2(Contains, run.Err, "stored path \"%Fonts%\\日本.ttf\" holds \"日\" (U+65E5)");
+    EXPECT_PRED2(Contains, run.Err, "the file name \"a|b\" holds \"|\"");
+    EXPECT_PRED2(Contains, run.Err, "No archive was written.");
+    EXPECT_FALSE(fs::exists(Path("out.dt")));
+}
+
+// list, check and verify take the folder of the update as they take Update.exe; their help says so.
+TEST_F(Dtpack, ListCheckAndVerifyTakeTheFolder) {
+    WriteAll(Path("out/UpdatesMap.dt"), SoundArchive({{"%InstallDir%\\a.txt", "map"}}).Bytes());
+    WriteAll(Path("out/UpdatesWork.dt"), SoundArchive({{"%InstallDir%\\b.txt", "work"}}).Bytes());
+    const Outcome listed = Dt({"list", P("out")});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(StoredPaths(listed.Out), (std::vector<std::string>{P("out/UpdatesMap.dt") + ":", "%InstallDir%\\a.txt",
+                                                                 P("out/UpdatesWork.dt") + ":", "%InstallDir%\\b.txt"}));
+    const Outcome checked = Dt({"check", P("out")});
+    EXPECT_EQ(checked.Status, 0) << checked.Out;
+    EXPECT_PRED2(Contains, checked.Out, P("out/UpdatesMap.dt") + ": sound, 1 entries");
+    EXPECT_PRED2(Contains, checked.Out, P("out/UpdatesWork.dt") + ": sound, 1 entries");
+    EXPECT_EQ(Dt({"verify", P("out")}).Status, 0);
+
+    // A seal made before an archive changed: check says what the installer then says.
+    ASSERT_EQ(Dt({"seal", P("out")}).Status, 0);
+    WriteAll(Path("out/UpdatesWork.dt"), SoundArchive({{"%InstallDir%\\b.txt", "work, made again"}}).Bytes());
+    const Outcome stale = Dt({"check", P("out")});
+    EXPECT_EQ(stale.Status, 1) << stale.Out;
+    EXPECT_PRED2(Contains, stale.Out, "UpdatesWork.dt: its SHA-256 differs from SHA256SUMS");
+    EXPECT_PRED2(Contains, stale.Out, "with the message: Архив повреждён: \"" + P("out/UpdatesWork.dt") + "\".");
+
+    for (const char* command : {"list", "check", "verify"}) {
+        const Outcome help = Dt({command, "--help"});
+        EXPECT_PRED2(Contains, help.Out, "Update.exe") << command;
+        EXPECT_PRED2(Contains, help.Out, "DIR") << command;
+    }
+}
+
+// The version is the program's: the one setup.exe's version resource carries.
+TEST_F(Dtpack, VersionIsTheProgramsVersion) {
+    const Outcome run = Dt({"--version"});
+    EXPECT_EQ(run.Status, 0);
+    const std::string rc = ReadAll(fs::path(README_PATH).parent_path() / "src/app/res/setup.rc");
+    const std::size_t at = rc.find("VALUE \"FileVersion\", \"");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t begin = at + std::string("VALUE \"FileVersion\", \"").size();
+    EXPECT_EQ(run.Out, "dtpack " + rc.substr(begin, rc.find('"', begin) - begin) + "\n");
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -295,5 +296,61 @@ TEST_F(Dtpack, AFileSwappedAfterTheWalkIsNotPacked) {
             EXPECT_PRED2(Contains, error.what(), "replaced while it was packed");
         }
         EXPECT_FALSE(fs::exists(Path("out.dt")));
+    }
+}
+
+// An archive carries files only: each empty folder of a tree is named, never dropped in silence.
+TEST_F(Dtpack, EveryEmptyFolderOfATreeIsNamed) {
+    WriteAll(Path("app/bin/app.exe"), "program");
+    fs::create_directories(Path("app/logs"));
+    fs::create_directories(Path("app/cache/thumbs"));
+    const Outcome run = Dt({"create", P("p.dt"), "--tree", P("app"), "--prefix", "%InstallDir%"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "dtpack create: warning: \"" + P("app/cache/thumbs") +
+                           "\" is an empty folder: an archive carries files only, so the installation will not get it; "
+                           "put a file in it (a readme, say) if the program needs the folder\n"
+                           "dtpack create: warning: \"" + P("app/logs") + "\" is an empty folder: an archive carries "
+                           "files only, so the installation will not get it; put a file in it (a readme, say) if the "
+                           "program needs the folder\n");
+}
+
+// Ctrl-C or SIGTERM during a long create: the real program ends as the signal ends it, and its
+// temporary file goes with it.
+TEST_F(Dtpack, AnInterruptedCreateLeavesNoTemporaryFile) {
+    // Sparse files of distinct sizes, so that nothing is compared: the create is one long copy.
+    for (int i = 0; i < 6; ++i) {
+        const fs::path file = Path("app/part" + std::to_string(i) + ".bin");
+        WriteAll(file, "x");
+        fs::resize_file(file, (std::uintmax_t{60} << 20) + static_cast<std::uintmax_t>(i));
+    }
+    fs::create_directories(Path("out"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string out = P("out/p.dt"), tree = P("app");
+            ::execl(DTPACK_PATH, DTPACK_PATH, "create", out.c_str(), "--tree", tree.c_str(), "--prefix", "%InstallDir%",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // As soon as the temporary file is there, the copy is under way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const auto& item : fs::directory_iterator(Path("out"), error))
+                if (item.path().filename().string().starts_with("p.dt.tmp") && fs::file_size(item.path(), error) > 0 && !error)
+                    writing = true;
+        }
+        ASSERT_TRUE(writing) << "the create never began to write";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{}) << "left behind after the signal";
     }
 }

@@ -26,7 +26,8 @@ enum class TStep {
     Freed,
     Allow,
     Settle,
-    Take,     // "t<index>" when the oldest could be taken, "wait" otherwise
+    Take,     // "t<index>" when the entry is the oldest and could be taken, "wait" when not yet,
+              // "not its own" when the oldest slot is not the entry's
     MayPost,  // "free" or "full"
     Halt,
     Untaken,  // "u<index>" for each entry committed and not taken back
@@ -71,7 +72,9 @@ public:
             case TStep::Allow: ring_.AllowThrough(move.Index); break;
             case TStep::Settle: ring_.Settled(move.Index); break;
             case TStep::Take:
-                if (ring_.InFlight() > 0 && ring_.OldestReady()) {
+                if (!ring_.OldestIs(move.Index)) {
+                    seen.push_back("not its own");
+                } else if (ring_.OldestReady()) {
                     seen.push_back("t" + std::to_string(ring_[ring_.Oldest()].Index));
                     ring_.Taken();
                 } else {
@@ -121,7 +124,7 @@ const TSequence kSequences[] = {
       {Settle, 0, {"c1"}}}},
     {"TheOldestIsTakenOnlyOnceCommittedRefusedOrFailed",
      {{Post, 0, {"w0"}}, {Post, 1, {"w1"}}, {Take, 0, {"wait"}}, {Wrote, 0, {"c0"}}, {Take, 0, {"wait"}},
-      {WriteFailed, 1}, {Renamed, 0, {"x0"}}, {Take, 0, {"t0"}}, {Take, 1, {"t1"}}, {Take, 2, {"wait"}}}},
+      {WriteFailed, 1}, {Renamed, 0, {"x0"}}, {Take, 0, {"t0"}}, {Take, 1, {"t1"}}, {Take, 2, {"not its own"}}}},
     {"DroppedAreNeverCommittedAndTheNextPostedIsNext",
      {{Post, 0, {"w0"}}, {Post, 1, {"w1"}}, {Post, 2, {"w2"}}, {Wrote, 1}, {Wrote, 2}, {Drop}, {Wrote, 0},
       {Freed, 0}, {Post, 5, {"w5"}}, {Wrote, 5, {"c5"}}, {Renamed, 5, {"x5"}}}},
@@ -137,6 +140,13 @@ const TSequence kSequences[] = {
     {"ASlotWhoseFileIsStillOpenIsFreeOnlyOnceClosed",
      {{MayPost, 0, {"free"}}, {Post, 0, {"w0"}}, {Post, 1, {"w1"}}, {MayPost, 0, {"full"}}, {Wrote, 0, {"c0"}},
       {Renamed, 0, {"x0"}}, {Take, 0, {"t0"}}, {MayPost, 0, {"full"}}, {Closed, 0}, {MayPost, 0, {"free"}}},
+     2},
+    // A turn whose entry was never posted (passed over while no slot was free) finds in the oldest
+    // slot an entry taken back already, whose renamed file is still open: it is not the turn's.
+    {"ATurnTakesOnlyItsOwnEntry",
+     {{Post, 0, {"w0"}}, {Wrote, 0, {"c0"}}, {Renamed, 0, {"x0"}}, {Take, 0, {"t0"}}, {Post, 1, {"w1"}},
+      {Wrote, 1, {"c1"}}, {Renamed, 1, {"x1"}}, {Take, 1, {"t1"}}, {Take, 3, {"not its own"}}, {Closed, 0}, {Post, 2, {"w2"}},
+      {Take, 3, {"not its own"}}, {Wrote, 2, {"c2"}}, {Renamed, 2, {"x2"}}, {Take, 2, {"t2"}}},
      2},
     {"AHaltCommitsNothingMoreAndTellsWhatWasCommitted",
      {{Post, 0, {"w0"}}, {Post, 1, {"w1"}}, {Post, 2, {"w2"}}, {Wrote, 0, {"c0"}}, {Wrote, 1}, {Wrote, 2},

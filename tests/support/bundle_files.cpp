@@ -14,13 +14,14 @@
 #include "support/process.h"
 
 void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program) {
-    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release));
+    // Bundles of seals every run refuses too: the tests see them refused.
+    dtpack::WriteBundle(Widen(driver::SiblingPath(program)), Widen(bundle), Widen(release), dtpack::RefusedSeal::Carry);
 }
 
 TBundleLayout BundleLayoutOf(const std::string& bundle) {
     const dtpack::SetupFile file = dtpack::ReadSetupFile(Widen(bundle));
-    if (!file.Layout || !file.Descriptor) throw std::runtime_error(bundle + " is no bundle");
-    return {*file.Layout, *file.Descriptor};
+    if (!file.Reading.Layout || !file.Reading.Descriptor) throw std::runtime_error(bundle + " is no bundle");
+    return {*file.Reading.Layout, *file.Reading.Descriptor};
 }
 
 void FlipByteAt(const std::string& path, std::uint64_t offset) {

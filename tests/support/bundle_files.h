@@ -8,7 +8,8 @@
 #include "engine/bundle_format.h"
 
 // Writes `bundle`: the built program `program` (beside the test program: setup.exe,
-// setup_keyed.exe, ...) carrying the update in the folder `release`, as `dtpack bundle` makes it.
+// setup_keyed.exe, ...) carrying the update in the folder `release`, as `dtpack bundle` makes it,
+// but for a seal every run refuses, which `dtpack bundle` refuses to carry and this carries.
 void MakeBundle(const std::string& release, const std::string& bundle, const std::string& program = "setup.exe");
 
 // The bundle's descriptor and the place of the program's headers in it, as read from its file.

@@ -14,6 +14,7 @@
 #include "dtpack/temp_file.h"
 #include "dtpack/utf8_path.h"
 #include "engine/archive_format.h"
+#include "engine/little_endian.h"
 #include "engine/run_targets.h"
 #include "global/windows_names.h"
 
@@ -61,24 +62,33 @@ std::string EntryNamed(const std::vector<PackEntry>& entries, std::size_t index)
 // Windows writes two paths that differ only in case to one file, and the second would silently
 // replace the first; the same path twice is the same. A file and a folder of one name cannot both
 // be written: the installer stops before its first write.
-void RefuseEntriesThatCannotInstallWhole(const std::vector<PackEntry>& entries) {
+void RefuseEntriesThatCannotInstallWhole(const std::vector<PackEntry>& entries, std::vector<std::string>& refusals) {
     std::map<std::string, std::size_t> byFolded;
     TRunTargets targets;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& path = entries[i].StoredPath;
         const auto [seen, added] = byFolded.emplace(FoldCaseAsWindows(path), i);
         if (!added && entries[seen->second].StoredPath == path)
-            throw PackError("stored path \"" + Printable(path) + "\" is given twice (entries " +
-                            std::to_string(seen->second + 1) + " and " + std::to_string(i + 1) +
-                            "): the installer would write the later over the earlier");
-        if (!added)
-            throw PackError("stored paths \"" + Printable(entries[seen->second].StoredPath) + "\" and \"" +
-                            Printable(path) + "\" differ only in case: Windows writes both to one file");
-        if (const auto collision = MeetStoredPath(targets, path, {0, i}))
-            throw PackError(EntryNamed(entries, i) + ": " +
-                            ClashReason(collision->Clash, EntryNamed(entries, collision->Earlier.Entry)) +
-                            ": the installer would stop before it writes any file");
+            refusals.push_back("stored path \"" + Printable(path) + "\" is given twice (entries " +
+                               std::to_string(seen->second + 1) + " and " + std::to_string(i + 1) +
+                               "): the installer would write the later over the earlier");
+        else if (!added)
+            refusals.push_back("stored paths \"" + Printable(entries[seen->second].StoredPath) + "\" and \"" +
+                               Printable(path) + "\" differ only in case: Windows writes both to one file");
+        else if (const auto collision = MeetStoredPath(targets, path, {0, i}))
+            refusals.push_back(EntryNamed(entries, i) + ": " +
+                               ClashReason(collision->Clash, EntryNamed(entries, collision->Earlier.Entry)) +
+                               ": the installer would stop before it writes any file");
     }
+}
+
+// Every stored path refused, in one message: a vendor mends them all before the next run.
+void RefuseAll(const std::vector<std::string>& refusals) {
+    if (refusals.empty()) return;
+    if (refusals.size() == 1) throw PackError(refusals.front());
+    std::string message = std::to_string(refusals.size()) + " stored paths are refused:";
+    for (const std::string& refusal : refusals) message += "\n  " + refusal;
+    throw PackError(message);
 }
 
 Layout PlanArchive(const std::vector<PackEntry>& entries) {
@@ -87,14 +97,20 @@ Layout PlanArchive(const std::vector<PackEntry>& entries) {
         throw PackError(std::to_string(entries.size()) + " entries: an archive carries at most " +
                         std::to_string(kMaxArchiveEntries) + " files");
 
-    RefuseEntriesThatCannotInstallWhole(entries);
-
     Layout layout;
     layout.End = 4;
+    std::vector<std::string> refusals;
     for (const PackEntry& entry : entries) {
-        layout.Paths.push_back(EncodeStoredPath(entry.StoredPath));
+        try {
+            layout.Paths.push_back(EncodeStoredPath(entry.StoredPath));
+        } catch (const PackError& refused) {
+            refusals.push_back(refused.what());
+            layout.Paths.emplace_back();
+        }
         layout.End += 4 + layout.Paths.back().size() + 1 + 4;
     }
+    RefuseEntriesThatCannotInstallWhole(entries, refusals);
+    RefuseAll(refusals);
 
     std::map<std::uint64_t, std::vector<std::size_t>> blocksBySize;
     for (const PackEntry& entry : entries) {
@@ -118,10 +134,9 @@ Layout PlanArchive(const std::vector<PackEntry>& entries) {
 }
 
 void WriteInt32(std::ostream& out, std::uint64_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-    out.write(bytes, 4);
+    std::string bytes;
+    AppendLittleEndian(bytes, value, 4);
+    out.write(bytes.data(), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 #include "dtpack/archive_inspect.h"
 #include "dtpack/archive_writer.h"
@@ -17,6 +18,7 @@
 #include "dtpack/seal_folder.h"
 #include "dtpack/tree_changes.h"
 #include "dtpack/tree_entries.h"
+#include "dtpack/update_folder.h"
 #include "dtpack/utf8_path.h"
 #include "engine/update_archives.h"
 #include "global/path_text.h"
@@ -81,7 +83,9 @@ struct Tree {
 // no longer has become warnings, since an archive cannot remove a file.
 std::vector<PackEntry> TreeRequest(const Tree& tree, const TreeOptions& options, std::vector<std::string>& warnings) {
     const auto dir = PathFromUtf8(tree.Dir);
-    std::vector<TreeFile> files = WalkTree(dir, options);
+    std::vector<std::filesystem::path> empty;
+    std::vector<TreeFile> files = WalkTree(dir, options, &empty);
+    for (const std::filesystem::path& folder : empty) warnings.push_back(texts::EmptyFolderWarning(Quoted(folder)));
     if (!tree.Base.empty()) {
         const auto base = PathFromUtf8(tree.Base);
         TreeChanges changes = ChangesSince(WalkTree(base, options), files);
@@ -194,11 +198,12 @@ void PrintProblems(const std::string& name, const TInspection& inspection, std::
        << ", before it writes any file, with the message: " << Printable(verdict.Message) << "\n";
 }
 
-// A bundle whose own bytes are not as its descriptor says: each reason, on `to`.
+// A bundle whose own bytes are not as its descriptor says: the reason the installer stops at, on `to`.
 bool PrintBundleProblems(const SetupFile& bundle, std::ostream& to) {
-    const std::vector<std::string> problems = BundleProblems(bundle);
-    for (const std::string& problem : problems) to << Utf8FromPath(bundle.Path) << ": " << problem << "\n";
-    return !problems.empty();
+    const TBundleVerdict verdict = JudgeBundleFile(bundle);
+    if (verdict.Fault == TBundleFault::None) return false;
+    to << bundle.Shown << ": " << texts::BundleFaultSays(verdict, bundle.Reading.FileSize) << "\n";
+    return true;
 }
 
 int ListOne(const ArchiveSource& archive, std::ostream& out, std::ostream& err) {
@@ -212,16 +217,45 @@ int ListOne(const ArchiveSource& archive, std::ostream& out, std::ostream& err) 
     return inspection.Problems.empty() ? 0 : kFailed;
 }
 
+// The archives of an update, in the installer's order: those a bundle carries, those of a folder
+// (found as Windows finds them), or the archive files named.
+struct UpdateArchives {
+    std::optional<SetupFile> Bundle;
+    std::optional<std::filesystem::path> Folder;
+    std::vector<ArchiveSource> Archives;
+};
+
+bool IsFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+std::vector<ArchiveSource> FolderArchives(const std::filesystem::path& dir) {
+    std::vector<ArchiveSource> archives;
+    for (const FolderFile& archive : ArchivesInFolder(dir)) {
+        archives.push_back(WholeFile(archive.File));
+        archives.back().Name = archive.Name;
+    }
+    return archives;
+}
+
 int List(Args args, std::ostream& out, std::ostream& err) {
     const auto archive = OneArchive(args);
-    if (!IsBundle(archive)) return ListOne(WholeFile(archive), out, err);
-    // Each archive the bundle carries, after a line that names it.
-    const SetupFile bundle = ReadSetupFile(archive);
-    if (PrintBundleProblems(bundle, err)) return kFailed;
+    std::vector<ArchiveSource> archives;
+    if (IsFolder(archive)) {
+        archives = FolderArchives(archive);
+    } else if (IsBundle(archive)) {
+        const SetupFile bundle = ReadSetupFile(archive);
+        if (PrintBundleProblems(bundle, err)) return kFailed;
+        archives = CarriedArchives(bundle);
+    } else {
+        return ListOne(WholeFile(archive), out, err);
+    }
+    // Each archive of the update, after a line that names it.
     int status = 0;
-    for (const ArchiveSource& carried : CarriedArchives(bundle)) {
-        out << carried.Shown << ":\n";
-        status = std::max(status, ListOne(carried, out, err));
+    for (const ArchiveSource& one : archives) {
+        out << one.Shown << ":\n";
+        status = std::max(status, ListOne(one, out, err));
     }
     return status;
 }
@@ -237,18 +271,35 @@ std::vector<std::filesystem::path> RunArchives(Args args) {
     return archives;
 }
 
+// The seal of a folder or a bundle as the installer judges it (a bundle with the key it carries):
+// its lines when the installer refuses it.
+bool PrintSealRefusal(const std::filesystem::path& update, bool bundle, std::ostream& out) {
+    const SealVerdict seal = bundle ? VerifyBundle(update, std::nullopt) : VerifyFolder(update, std::nullopt);
+    if (seal.Sound) return false;
+    for (const std::string& line : seal.Lines) out << Utf8FromPath(update) << ": seal: " << line << "\n";
+    return true;
+}
+
 int Check(Args args, std::ostream& out) {
     std::vector<ArchiveSource> archives;
-    if (args.size() == 1 && IsBundle(PathFromUtf8(args[0]))) {
-        // The bundle's own bytes first, as the installer judges them before any archive of it.
-        const SetupFile bundle = ReadSetupFile(PathFromUtf8(args[0]));
-        if (PrintBundleProblems(bundle, out)) return kFailed;
-        archives = CarriedArchives(bundle);
+    int status = 0;
+    const std::filesystem::path first = args.empty() ? std::filesystem::path() : PathFromUtf8(args[0]);
+    if (args.size() == 1 && (IsFolder(first) || IsBundle(first))) {
+        const bool bundle = !IsFolder(first);
+        if (bundle) {
+            // The bundle's own bytes first, as the installer judges them before any archive of it.
+            const SetupFile file = ReadSetupFile(first);
+            if (PrintBundleProblems(file, out)) return kFailed;
+            archives = CarriedArchives(file);
+        } else {
+            archives = FolderArchives(first);
+        }
+        // Then the seal, before the installer reads an entry.
+        if (PrintSealRefusal(first, bundle, out)) status = kFailed;
     } else {
         for (const std::filesystem::path& archive : RunArchives(args)) archives.push_back(WholeFile(archive));
     }
     const std::vector<TInspection> run = InspectRun(archives);
-    int status = 0;
     for (std::size_t a = 0; a < run.size(); ++a) {
         const TInspection& inspection = run[a];
         const std::string& name = archives[a].Shown;
@@ -295,7 +346,7 @@ FolderAndKey ParseFolderAndKey(Args args) {
 int Seal(Args args, std::ostream& out) {
     const FolderAndKey request = ParseFolderAndKey(args);
     const SealSummary summary = SealFolder(request.Dir, request.Key);
-    for (const std::string& name : summary.Archives) out << name << ": sealed\n";
+    for (const FolderFile& archive : summary.Archives) out << archive.Name << ": sealed" << SpeltOtherwise(archive) << "\n";
     out << Utf8FromPath(request.Dir / "SHA256SUMS") << ": written\n";
     if (summary.Signed) out << Utf8FromPath(request.Dir / "SHA256SUMS.sig") << ": written\n";
     if (summary.StaleSignatureRemoved)
@@ -328,7 +379,7 @@ int Bundle(Args args, std::ostream& out) {
     }
     if (!setup || !output || !dir) throw UsageError("name --setup SETUP.exe, --out OUT.exe and the folder of the update");
     const BundleSummary summary = WriteBundle(*setup, *output, *dir);
-    for (const std::string& part : summary.Parts) out << part << ": bundled\n";
+    for (const FolderFile& part : summary.Parts) out << part.Name << ": bundled" << SpeltOtherwise(part) << "\n";
     out << Utf8FromPath(*output) << ": written, " << summary.Bytes << " bytes; sign it now (scripts/sign-setup.sh)\n";
     return 0;
 }
@@ -351,6 +402,10 @@ int RunDtpack(const std::vector<std::string>& all, std::ostream& out, std::ostre
                                 {"bundle", texts::kBundleUsage}};
     if (command == "--help" || command == "-h" || command == "help") {
         out << texts::kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        out << "dtpack " << texts::kVersion << "\n";
         return 0;
     }
     const Command* known = nullptr;

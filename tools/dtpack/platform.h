@@ -26,6 +26,20 @@ std::optional<int> CreateNewFile(const std::filesystem::path& path);
 
 bool ErrorOutputIsTerminal();
 
+// While it lives, an interrupt (Ctrl-C, SIGTERM or SIGHUP, a console closed) removes the file at
+// `path` before the program ends: a temporary file the program is writing, which its owner would
+// remove on any other way out. One such file at a time; a second one is not guarded.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::filesystem::path& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    bool guarding_ = false;
+};
+
 // What a name stands for on its file system, whatever the name: device and inode (volume serial
 // and file ID on Windows). Links are followed.
 struct TFileIdentity {

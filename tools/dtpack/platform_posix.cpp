@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 
@@ -78,5 +80,41 @@ std::size_t FileReader::Read(char* buffer, std::size_t size) {
 }
 
 bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+// A signal handler reaches only what is static: the path of the one file to remove, written before
+// the handlers are installed and read by them alone.
+char gInterruptRemoves[4096];
+volatile std::sig_atomic_t gInterruptGuarded = 0;
+constexpr std::array<int, 3> kInterrupts = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kInterrupts.size()> gPreviousHandlers{};
+
+extern "C" void RemoveAndEnd(int signal) {
+    if (gInterruptGuarded) ::unlink(gInterruptRemoves);
+    // Ended as the signal ends a program, so that a shell sees it was interrupted.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
+
+RemovedOnInterrupt::RemovedOnInterrupt(const fs::path& path) {
+    const std::string& native = path.native();
+    if (gInterruptGuarded || native.size() >= sizeof gInterruptRemoves) return;
+    std::memcpy(gInterruptRemoves, native.c_str(), native.size() + 1);
+    gInterruptGuarded = 1;
+    guarding_ = true;
+    struct sigaction action {};
+    action.sa_handler = RemoveAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kInterrupts.size(); ++i) ::sigaction(kInterrupts[i], &action, &gPreviousHandlers[i]);
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+    if (!guarding_) return;
+    for (std::size_t i = 0; i < kInterrupts.size(); ++i) ::sigaction(kInterrupts[i], &gPreviousHandlers[i], nullptr);
+    gInterruptGuarded = 0;
+}
 
 }  // namespace dtpack

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -67,7 +68,9 @@ std::optional<fs::path> ResolvedPath(const fs::path& path) {
 }
 
 std::optional<int> CreateNewFile(const fs::path& path) {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Shared for reading (the bundle written is judged before it is put in place) and deleting (an
+    // interrupt removes it while it is open).
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -129,6 +132,36 @@ bool ErrorOutputIsTerminal() {
     // _isatty is true for the NUL device too; a console is what shows a line updated in place.
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+namespace {
+
+// The console's control handler runs on a thread of its own and reaches only what is static: the
+// path of the one file to remove, written before the handler is installed.
+wchar_t gInterruptRemoves[32768];
+volatile LONG gInterruptGuarded = 0;
+
+BOOL WINAPI RemoveAndEnd(DWORD) {
+    // The file is open for writing, shared for deleting: it goes when the program ends.
+    if (gInterruptGuarded) DeleteFileW(gInterruptRemoves);
+    return FALSE;  // the next handler, the system's, ends the program
+}
+
+}  // namespace
+
+RemovedOnInterrupt::RemovedOnInterrupt(const fs::path& path) {
+    const std::wstring& native = path.native();
+    if (gInterruptGuarded || native.size() >= std::size(gInterruptRemoves)) return;
+    std::copy(native.c_str(), native.c_str() + native.size() + 1, gInterruptRemoves);
+    gInterruptGuarded = 1;
+    guarding_ = SetConsoleCtrlHandler(RemoveAndEnd, TRUE) != FALSE;
+    if (!guarding_) gInterruptGuarded = 0;
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+    if (!guarding_) return;
+    SetConsoleCtrlHandler(RemoveAndEnd, FALSE);
+    gInterruptGuarded = 0;
 }
 
 }  // namespace dtpack

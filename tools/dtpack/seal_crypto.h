@@ -1,5 +1,6 @@
 // The cryptography of a seal on the vendor's side, through the system's own libraries: OpenSSL's
-// libcrypto on Linux, CNG on Windows (as the installer verifies).
+// libcrypto on Linux, CNG on Windows (as the installer verifies). Hashing and verifying go through
+// the installer's crypto seam, so that dtpack judges with the installer's own code.
 #pragma once
 
 #include <filesystem>
@@ -7,17 +8,22 @@
 #include <span>
 #include <string>
 
-#include "engine/bundle_format.h"
 #include "engine/seal_list.h"
+#include "engine/seal_signature.h"
+#include "engine/update_crypto.h"
 
 namespace dtpack {
+
+// The crypto seam of this system.
+std::unique_ptr<IUpdateCrypto> SystemCrypto();
 
 // SHA-256 of a file's bytes; throws PackError when it cannot be read.
 TSha256Digest Sha256OfFile(const std::filesystem::path& file);
 TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes);
-// SHA-256 of these ranges of a file, one after the other; throws PackError when one of them
-// cannot be read whole.
-TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges);
+
+// The point of a P-256 public key in PEM form; throws PackError when the key cannot be read or is
+// of another kind.
+TSealKey ReadSealPublicKey(const std::filesystem::path& file);
 
 // A private key read once, so that its pass phrase is asked for once: a P-256 private key in PEM
 // form. The constructor throws PackError for another key, an unreadable one, a pass phrase that
@@ -38,9 +44,5 @@ private:
     std::filesystem::path file_;
     std::unique_ptr<Key> key_;
 };
-
-// Whether `signature` verifies over `message` with a P-256 public key in PEM form, by the rules of
-// the installer (strict DER). Throws PackError when the key cannot be read or is of another kind.
-bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey);
 
 }  // namespace dtpack

@@ -3,7 +3,9 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/bn.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <array>
@@ -80,54 +82,68 @@ PKey ReadKey(const std::filesystem::path& file, bool isPrivate) {
 
 const unsigned char* Bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
+// SHA-256 and ECDSA P-256 through libcrypto, behind the installer's crypto seam.
+class OpensslSha256 final : public ISha256Hash {
+public:
+    OpensslSha256() : context_(NewDigestContext()) {
+        if (!EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+    }
+    void Update(std::span<const std::uint8_t> bytes) override {
+        if (!EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size())) throw PackError("libcrypto: " + OpensslReason());
+    }
+    TSha256Digest Finish() override {
+        TSha256Digest digest{};
+        if (!EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
+        return digest;
+    }
+
+private:
+    DigestContext context_;
+};
+
+class OpensslCrypto final : public IUpdateCrypto {
+public:
+    std::unique_ptr<ISha256Hash> NewSha256() const override { return std::make_unique<OpensslSha256>(); }
+
+    bool SignatureVerifies(std::span<const std::uint8_t> message, std::span<const std::uint8_t> derSignature,
+                           const TSealKey& point) const override {
+        // The installer takes strict DER only; libcrypto alone might accept other encodings.
+        if (!SignatureFromDer(derSignature)) return false;
+        const std::vector<std::uint8_t> info = PublicKeyInfoOf(point);
+        const unsigned char* at = info.data();
+        const PKey key(d2i_PUBKEY(nullptr, &at, static_cast<long>(info.size())));
+        if (!key) {
+            ERR_clear_error();
+            return false;  // not a point of the curve
+        }
+        const DigestContext context = NewDigestContext();
+        if (!EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()))
+            throw PackError("libcrypto: " + OpensslReason());
+        const int verdict =
+            EVP_DigestVerify(context.get(), derSignature.data(), derSignature.size(), message.data(), message.size());
+        ERR_clear_error();
+        return verdict == 1;
+    }
+};
+
+// One coordinate of the public point, 32 bytes big-endian.
+void CopyCoordinate(EVP_PKEY* key, const char* name, std::uint8_t* out, const std::filesystem::path& file) {
+    BIGNUM* number = nullptr;
+    const bool got = EVP_PKEY_get_bn_param(key, name, &number) && BN_bn2binpad(number, out, 32) == 32;
+    BN_free(number);
+    if (!got) throw PackError(Quoted(file) + " is not a P-256 (prime256v1) EC public key (" + OpensslReason() + ")");
+}
+
 }  // namespace
 
-TSha256Digest Sha256OfFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError("cannot read " + Quoted(file));
-    const DigestContext context = NewDigestContext();
-    if (!EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.bad()) throw PackError("cannot read " + Quoted(file));
-        if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount())))
-            throw PackError("libcrypto: " + OpensslReason());
-    }
-    TSha256Digest digest{};
-    if (!EVP_DigestFinal_ex(context.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
-    return digest;
-}
+std::unique_ptr<IUpdateCrypto> SystemCrypto() { return std::make_unique<OpensslCrypto>(); }
 
-TSha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes) {
-    TSha256Digest digest{};
-    unsigned int size = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr))
-        throw PackError("libcrypto: " + OpensslReason());
-    return digest;
-}
-
-TSha256Digest Sha256OfRanges(const std::filesystem::path& file, std::span<const TByteRange> ranges) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError("cannot read " + Quoted(file));
-    const DigestContext context = NewDigestContext();
-    if (!EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
-    std::vector<char> buffer(1 << 16);
-    for (const TByteRange& range : ranges) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(range.Offset));
-        for (std::uint64_t left = range.Size; left > 0;) {
-            const auto chunk = static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
-            in.read(buffer.data(), chunk);
-            if (in.gcount() != chunk) throw PackError(Quoted(file) + " ends before its byte " + std::to_string(range.Offset + range.Size));
-            if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(chunk)))
-                throw PackError("libcrypto: " + OpensslReason());
-            left -= static_cast<std::uint64_t>(chunk);
-        }
-    }
-    TSha256Digest digest{};
-    if (!EVP_DigestFinal_ex(context.get(), digest.data(), nullptr)) throw PackError("libcrypto: " + OpensslReason());
-    return digest;
+TSealKey ReadSealPublicKey(const std::filesystem::path& file) {
+    const PKey key = ReadKey(file, false);
+    TSealKey point{};
+    CopyCoordinate(key.get(), OSSL_PKEY_PARAM_EC_PUB_X, point.data(), file);
+    CopyCoordinate(key.get(), OSSL_PKEY_PARAM_EC_PUB_Y, point.data() + 32, file);
+    return point;
 }
 
 struct SigningKey::Key {
@@ -151,18 +167,6 @@ std::string SigningKey::Sign(const std::string& message) const {
         throw PackError("cannot sign with " + Quoted(file_) + ": " + OpensslReason());
     signature.resize(size);
     return signature;
-}
-
-bool SealVerifies(const std::string& message, const std::string& signature, const std::filesystem::path& publicKey) {
-    const PKey key = ReadKey(publicKey, false);
-    // The installer takes strict DER only; libcrypto alone might accept other encodings.
-    if (!SignatureFromDer(std::span(Bytes(signature), signature.size()))) return false;
-    const DigestContext context = NewDigestContext();
-    if (!EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()))
-        throw PackError("libcrypto: " + OpensslReason());
-    const int verdict = EVP_DigestVerify(context.get(), Bytes(signature), signature.size(), Bytes(message), message.size());
-    ERR_clear_error();
-    return verdict == 1;
 }
 
 }  // namespace dtpack

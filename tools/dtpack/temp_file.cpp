@@ -32,6 +32,7 @@ TempFile::TempFile(fs::path target) : target_(std::move(target)) {
         const std::optional<int> fd = CreateNewFile(candidate);
         if (!fd) continue;
         path_ = std::move(candidate);
+        interrupt_.emplace(path_);
         buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(*fd, std::ios::out | std::ios::binary, kBufferSize);
         stream_.rdbuf(buffer_.get());
         return;

@@ -35,6 +35,9 @@ public:
         return std::move(files_);
     }
 
+    // The folders that held nothing at all, in the order they were met.
+    const std::vector<fs::path>& EmptyFolders() const { return empty_; }
+
 private:
     // `resolved` is where `dir` really is; the folders being walked are kept to recognise a loop.
     void Walk(const fs::path& dir, const fs::path& resolved, const std::string& relative) {
@@ -45,6 +48,7 @@ private:
         } catch (const fs::filesystem_error& e) {
             throw PackError("cannot read the folder " + Quoted(dir) + ": " + e.code().message());
         }
+        if (names.empty()) empty_.push_back(dir);
         for (const fs::path& path : names) {
             const std::string name = Utf8FromPath(path.filename());
             // A backslash in a name would become a folder boundary on Windows.
@@ -89,11 +93,20 @@ private:
     TreeOptions options_;
     std::vector<fs::path> open_;
     std::vector<TreeFile> files_;
+    std::vector<fs::path> empty_;
 };
 
 }  // namespace
 
-std::vector<TreeFile> WalkTree(const fs::path& dir, const TreeOptions& options) { return TreeWalk(dir, options).Run(); }
+std::vector<TreeFile> WalkTree(const fs::path& dir, const TreeOptions& options, std::vector<fs::path>* emptyFolders) {
+    TreeWalk walk(dir, options);
+    std::vector<TreeFile> files = walk.Run();
+    if (emptyFolders) {
+        *emptyFolders = walk.EmptyFolders();
+        std::sort(emptyFolders->begin(), emptyFolders->end());
+    }
+    return files;
+}
 
 std::vector<PackEntry> TreeEntries(const std::vector<TreeFile>& files, std::string_view prefix) {
     const std::string folder = StripTrailingBackslashes(prefix);

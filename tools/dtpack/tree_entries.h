@@ -26,8 +26,10 @@ struct TreeFile {
 // Every regular file under `dir`, in byte order of the relative paths, so that the same tree always
 // gives the same archive. Throws PackError, naming the file, for anything that is neither a regular
 // file nor a folder (a link unless the options say to follow it, a device, a pipe, a socket), for a
-// name with a backslash, and when `dir` is no folder.
-std::vector<TreeFile> WalkTree(const std::filesystem::path& dir, const TreeOptions& options);
+// name with a backslash, and when `dir` is no folder. `emptyFolders`, when given, gets the folders
+// that hold nothing at all: an archive carries files only, so the installation never gets them.
+std::vector<TreeFile> WalkTree(const std::filesystem::path& dir, const TreeOptions& options,
+                               std::vector<std::filesystem::path>* emptyFolders = nullptr);
 
 // The files as entries stored under PREFIX\sub\folder\name; the prefix names a folder (trailing
 // backslashes are dropped).

@@ -147,18 +147,24 @@ TEST_F(Run, FailureInTheFirstArchiveIsShownAndTheSecondNotBegun) {
     ASSERT_NO_FATAL_FAILURE(CloseFinishPage(1));  // failed
 }
 
-// The installed program still running holds one of its files: the question comes before any file
-// changed, and Ignore installs everything else.
-TEST_F(Run, LockedTargetIsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtractsTheRest) {
+// The installed program still running holds one of its files (a data file without sharing, its
+// exe, a DLL it loaded): the question comes before any file changed, and Ignore installs
+// everything else.
+class RunWithAFileInUse : public Run, public ::testing::WithParamInterface<driver::THolderCase> {};
+
+TEST_P(RunWithAFileInUse, IsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtractsTheRest) {
+    const std::string name = GetParam().File;
     WriteArchive("UpdatesMap.dt", SoundArchive({{"%InstallDir%\\a.txt", "new a"},
-                                                {"%InstallDir%\\locked.txt", "new locked"},
+                                                {"%InstallDir%\\" + name, "new locked"},
                                                 {"%InstallDir%\\c.txt", "new c"}}));
     WriteArchive("UpdatesWork.dt", SoundArchive({{"%InstallDir%\\work.txt", "work"}}));
     MarkInstalled(InstallFolder());
-    const std::string locked = InstallFolder() + "\\VelmoraMap\\locked.txt";
+    const std::string locked = InstallFolder() + "\\VelmoraMap\\" + name;
     WriteTestFile(locked, "old locked");
-    driver::HeldFile holder(locked, driver::HeldFile::TSharing::None);
+    driver::HeldFile holder(locked, GetParam().Sharing);
     ASSERT_TRUE(holder.Holding());
+    // An image can be read while it is mapped; it is a copy of a helper program.
+    const std::string old = GetParam().Sharing == driver::HeldFile::TSharing::Image ? ReadFileText(locked) : "old locked";
 
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(StartRun(InstallFolder()));
@@ -166,7 +172,7 @@ TEST_F(Run, LockedTargetIsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtr
     ASSERT_NE(question, nullptr) << "no question about the locked file";
     EXPECT_EQ(DialogMessage(question), "Ошибка записи файла: \"" + locked + "\".");
     EXPECT_EQ(DialogButtons(question), (std::vector<std::string>{"&Отказ", "&Повтор", "&Игнор"}));
-    driver::SaveScreenshot(driver::ScreenshotFolder() + "held_before_first_write.bmp");
+    driver::SaveScreenshot(driver::ScreenshotFolder() + "held_before_first_write_" + GetParam().Name + ".bmp");
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\a.txt"));
     EXPECT_FALSE(FileExists(InstallFolder() + "\\VelmoraMap\\c.txt"));
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
@@ -176,12 +182,15 @@ TEST_F(Run, LockedTargetIsAskedAboutBeforeTheFirstWriteAndIgnoredLeavesItAndExtr
     ASSERT_NO_FATAL_FAILURE(ExpectFinish(false));
     EXPECT_EQ(FindDialog(kErrorTitle), nullptr);
     holder.Release();
-    EXPECT_EQ(ReadFileText(locked), "old locked");
+    EXPECT_TRUE(ReadFileText(locked) == old);
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\a.txt"), "new a");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraMap\\c.txt"), "new c");
     EXPECT_EQ(ReadFileText(InstallFolder() + "\\VelmoraWork\\work.txt"), "work");
     ASSERT_NO_FATAL_FAILURE(CloseFinishPage(4));  // incomplete: a file was skipped
 }
+
+INSTANTIATE_TEST_SUITE_P(Holders, RunWithAFileInUse, ::testing::ValuesIn(driver::kInUseHolders),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace e2e

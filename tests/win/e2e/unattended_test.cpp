@@ -3,6 +3,7 @@
 // tells the outcome. The log is read back line by line, without the date and time before each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -512,8 +513,9 @@ const TBeforeAnythingCase kBeforeAnything[] = {
 INSTANTIATE_TEST_SUITE_P(Table, BeforeAnything, ::testing::ValuesIn(kBeforeAnything),
                          [](const ::testing::TestParamInfo<TBeforeAnythingCase>& info) { return info.param.Name; });
 
-// A log path that names one of the update's own files, however it is spelt, is refused before
-// anything is opened for writing: status 87, every file byte for byte as it was, nothing installed.
+// A log path that names one of the update's own files or one of its targets, however it is spelt,
+// is refused before anything is opened for writing: status 87, every file byte for byte as it was,
+// nothing installed.
 // The wizard says why in a box; /S shows nothing.
 struct TOwnFileCase {
     const char* Name;
@@ -557,6 +559,13 @@ const TOwnFileCase kOwnFiles[] = {
     {"TheSignatureThatIsNotThere", [](const Unattended& t) { return t.Folder() + "\\sha256sums.SIG"; }, true},
     {"TheArchiveWithATrailingDot", [](const Unattended& t) { return t.Folder() + "\\UpdatesMap.dt."; }, true},
     {"TheProgramItself", [](const Unattended& t) { return t.Folder() + "\\.\\SETUP.exe"; }, true},
+    // The update's targets, as the run's check resolves them for the folder /D= names.
+    {"AnExistingTargetInOtherCase", [](const Unattended& t) { return t.MapFile("MAP.TXT"); }, true},
+    {"ATargetTheUpdateCreates", [](const Unattended& t) { return t.MapFile("shared.txt"); }, true},
+    {"ATargetInAFolderTheUpdateMakesInTheWizard",
+     [](const Unattended& t) { return t.MapFile("Data\\Sub\\..\\Sub\\legend.txt"); }, false},
+    {"ATargetOfTheSecondArchive",
+     [](const Unattended& t) { return t.InstallFolder() + "\\VelmoraWork\\work.txt"; }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LogOverAnUpdateFile, ::testing::ValuesIn(kOwnFiles),
@@ -728,24 +737,31 @@ TEST_F(Unattended, WizardLogsQuestionsAnswersAndEntries) {
     EXPECT_EQ(LogLines(), expected);
 }
 
-// The installed program still running holds the last file of the first archive: the unattended
-// run tries it again as at a turn, then stops before its first write, with every file as it was.
-TEST_F(Unattended, ALateHeldTargetStopsTheRunBeforeItsFirstWrite) {
+// The installed program still running holds the last file of the first archive (a data file
+// without sharing, its exe, a DLL it loaded): the unattended run tries it again as at a turn, then
+// stops before its first write, with every file as it was.
+class UnattendedWithAFileInUse : public Unattended, public ::testing::WithParamInterface<driver::THolderCase> {};
+
+TEST_P(UnattendedWithAFileInUse, StopsTheRunBeforeItsFirstWrite) {
     PrepareUpdate();
-    WriteTestFile(MapFile("shared.txt"), "old shared");
-    driver::HeldFile holder(MapFile("shared.txt"), driver::HeldFile::TSharing::None);
+    const std::string held = MapFile(GetParam().File);
+    TEntries map = kMap;
+    map.push_back({"%InstallDir%\\" + std::string(GetParam().File), "new held"});
+    WriteArchive("UpdatesMap.dt", SoundArchive(map));
+    WriteTestFile(held, "old held");
+    driver::HeldFile holder(held, GetParam().Sharing);
     ASSERT_TRUE(holder.Holding());
+    // An image can be read while it is mapped; it is a copy of a helper program.
+    const std::string old = GetParam().Sharing == driver::HeldFile::TSharing::Image ? ReadFileText(held) : "old held";
     ShortenRetryWait(10);
     const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
     ASSERT_NO_FATAL_FAILURE(Launch(arguments));
     ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(1));
     holder.Release();
 
-    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "old map");
-    EXPECT_FALSE(FolderExists(MapFile("Data")));
-    EXPECT_EQ(ReadFileText(MapFile("shared.txt")), "old shared");
-    EXPECT_FALSE(FolderExists(InstallFolder() + "\\VelmoraWork"));
-    const std::string message = "Ошибка записи файла: \"" + MapFile("shared.txt") + "\".";
+    ExpectNothingWritten();
+    EXPECT_TRUE(ReadFileText(held) == old);
+    const std::string message = "Ошибка записи файла: \"" + held + "\".";
     std::vector<std::string> expected = LogStart(arguments) + std::vector<std::string>{
                                             "Папка установки: \"" + InstallFolder() + "\".",
                                             "Архив проверен: \"" + Archive("UpdatesMap.dt") + "\".",
@@ -753,9 +769,34 @@ TEST_F(Unattended, ALateHeldTargetStopsTheRunBeforeItsFirstWrite) {
                                             "Вопрос: " + message};
     expected.insert(expected.end(), 30, "Ответ без участия пользователя: Повтор.");
     expected.insert(expected.end(), {"Ответ без участия пользователя: Отказ.",
-                                     "Не записан: \"" + MapFile("shared.txt") + "\".", "Ошибка: " + message,
+                                     "Не записан: \"" + held + "\".", "Ошибка: " + message,
                                      "Итог: ошибка, обновление не завершено (код завершения 1)."});
     EXPECT_EQ(LogLines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, UnattendedWithAFileInUse, ::testing::ValuesIn(driver::kInUseHolders),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An exe of the installation still running that already holds the update's bytes needs no
+// question: the unattended run installs the rest and ends with status 0.
+TEST_F(Unattended, ARunningProgramThatAlreadyHoldsTheUpdateEndsComplete) {
+    PrepareUpdate();
+    const std::string program = MapFile("velmoramap.exe");
+    driver::HeldFile holder(program, driver::HeldFile::TSharing::Image);
+    ASSERT_TRUE(holder.Holding());
+    TEntries map = kMap;
+    map.push_back({"%InstallDir%\\velmoramap.exe", ReadFileText(program)});
+    WriteArchive("UpdatesMap.dt", SoundArchive(map));
+    const std::string arguments = "/S " + LogSwitch() + " /D=" + InstallFolder();
+    ASSERT_NO_FATAL_FAILURE(Launch(arguments));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithoutAWindow(0));
+    holder.Release();
+
+    EXPECT_EQ(ReadFileText(MapFile("map.txt")), "new map");
+    EXPECT_EQ(ReadFileText(WorkFile("work.txt")), "new work");
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Без изменений (уже содержит обновление): \"" + program + "\"."),
+              lines.end());
 }
 
 // Aborted while a later target is held (held only once the run is under way, so that its question

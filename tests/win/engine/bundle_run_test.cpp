@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/archive_bytes.h"
+#include "dtpack/cli.h"
 #include "engine/bundle_format.h"
 #include "engine/run_context.h"
 #include "engine/run_log.h"
@@ -20,6 +22,7 @@
 #include "global/ui_texts.h"
 #include "global/wide_win.h"
 #include "support/bundle_files.h"
+#include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -88,6 +91,17 @@ public:  // the cases of the table use these
     }
     const TBundlePart& Part(const TBundleLayout& layout, std::string_view name) const {
         return *FindBundlePart(layout.Descriptor, name);
+    }
+
+    struct TDtpackRun {
+        int Status;
+        std::string Out, Err;
+    };
+    // dtpack's own command, in this process.
+    static TDtpackRun Dtpack(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = dtpack::RunDtpack(args, out, err, {});
+        return {status, out.str(), err.str()};
     }
 
 protected:
@@ -169,6 +183,22 @@ TEST_F(BundleRunTest, TheSealItCarriesIsJudged) {
     ExpectStoppedUnchanged(texts::ArchiveDamaged(Carried("UpdatesWork.dt")));
 }
 
+// A seal made before an archive changed: dtpack bundle refuses it, naming the mend and the message
+// every run of such a bundle stops with; the run of one made anyway stops with that message.
+TEST_F(BundleRunTest, BundleRefusesAStaleSealWithTheMessageTheRunGives) {
+    ReleaseSealed(kMap);
+    const TDtpackRun refused =
+        Dtpack({"bundle", "--setup", driver::SiblingPath("setup.exe"), "--out", Bundle(), release});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("the seal was made before UpdatesWork.dt changed: run dtpack seal again"), std::string::npos)
+        << refused.Err;
+    EXPECT_FALSE(FileExists(Bundle()));
+    const std::string message = texts::ArchiveDamaged(Carried("UpdatesWork.dt"));
+    EXPECT_NE(refused.Err.find("with the message: " + message), std::string::npos) << refused.Err;
+    MakeRunBundle(Bundle());
+    ExpectStoppedUnchanged(message);
+}
+
 // A user may rename the running program's file and put another bundle (another release, its own
 // payload) at its path before the run opens it: that file is not the program Windows checked, and
 // the run takes nothing from it.
@@ -195,9 +225,13 @@ TEST_P(BundleDamage, StopsTheRunBeforeTheFirstWrite) {
     ReleaseSealed();
     MakeRunBundle(Bundle());
     GetParam().Damage(*this, BundleLayoutOf(Bundle()));
-    ExpectStoppedUnchanged(texts::ArchiveDamaged(GetParam().Concerned(*this)));
-    EXPECT_EQ(log.Lines, std::vector<std::string>{"checked " + GetParam().Concerned(*this) + ": " +
-                                                 texts::ArchiveDamaged(GetParam().Concerned(*this))});
+    const std::string message = texts::ArchiveDamaged(GetParam().Concerned(*this));
+    // What dtpack says of the file is what the run does with it, message for message.
+    const TDtpackRun checked = Dtpack({"check", Bundle()});
+    EXPECT_EQ(checked.Status, 1);
+    EXPECT_NE(checked.Out.find("with the message: " + message), std::string::npos) << checked.Out;
+    ExpectStoppedUnchanged(message);
+    EXPECT_EQ(log.Lines, std::vector<std::string>{"checked " + GetParam().Concerned(*this) + ": " + message});
 }
 
 INSTANTIATE_TEST_SUITE_P(

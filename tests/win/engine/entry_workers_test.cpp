@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/archive_bytes.h"
+#include "engine/archive_view_win.h"
 #include "engine/entry_workers_win.h"
 #include "engine/file_stream_win.h"
 #include "engine/run_log.h"
@@ -699,5 +700,64 @@ TEST_F(EntryWorkersTest, AWaitHandlesMessagesCountedFromTheirLastHandling) {
         EXPECT_LE(handled[i] - handled[i - 1], kProcessMessagesIntervalMs + 2) << "handling " << i;
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(IsNew(k)) << "entry " << k;
 }
+
+// Entries the check decided about (skipped, or already holding the update) take no slot of the
+// ring. Here the first entry's renamed file stays open (its close held, as a virus scanner holds
+// a large new file) while the turns pass the ring's size: the turn after the decided entry posts
+// its own entry, waiting for the slot that file holds, and never takes that slot as its own.
+struct TDecidedCase {
+    const char* Name;
+    TTargetPlan Plan;
+    TEntryAction Logged;
+};
+
+class DecidedWhileACloseIsHeldTest : public EntryWorkersTest, public ::testing::WithParamInterface<TDecidedCase> {};
+
+TEST_P(DecidedWhileACloseIsHeldTest, EveryOtherEntryIsWrittenAndLoggedOnce) {
+    constexpr int kCount = 19;    // entries 1..19 at the table's places 0..18
+    constexpr int kDecided = 17;  // at place 16, the ring's size after the first entry
+    const TArchiveBytes bytes = Entries(kCount);
+    if (GetParam().Plan == TTargetPlan::Unchanged) WriteTestFile(Target(Name(kDecided)), New(kDecided));
+    WriteTestFile(archive, bytes.Bytes());
+    TArchiveView view = OpenArchiveView(archive);
+    ReadViewBlocks(view);
+    PlaceViewEntries(view, run.InstallDir);
+    view.Plans.assign(kCount, TTargetPlan::Write);
+    view.Plans[kDecided - 1] = GetParam().Plan;
+    TRecordedLog log;
+    run.Log = &log;
+    std::atomic<bool> turnAfterBegun{false};
+    std::atomic<int> handlings{0};
+    host.OnProcessMessages = [&](int) { ++handlings; };
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index == kDecided) turnAfterBegun = true;
+    };
+    test_hooks::BeforeRenamedClose = [&](std::size_t index) {
+        if (index != 0) return;
+        // Until the turn after the decided entry has begun and the window's thread has handled
+        // its messages since, as it does while it waits.
+        WaitUntil([&] { return turnAfterBegun.load(); }, kBoundMs);
+        const int from = handlings;
+        WaitUntil([&] { return handlings > from; }, kBoundMs);
+    };
+
+    TMessages messages;
+    ExtractArchive(view, messages, run, host);
+
+    EXPECT_EQ(messages.Error, "");
+    ASSERT_TRUE(turnAfterBegun);
+    std::vector<std::pair<std::string, TEntryAction>> expected;
+    for (int k = 1; k <= kCount; ++k) {
+        expected.push_back({Target(Name(k)), k == kDecided ? GetParam().Logged : TEntryAction::Replaced});
+        if (k == kDecided && GetParam().Plan == TTargetPlan::Skip) EXPECT_TRUE(IsOld(k)) << "entry " << k;
+        else EXPECT_TRUE(IsNew(k)) << "entry " << k;
+    }
+    EXPECT_EQ(log.Entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, DecidedWhileACloseIsHeldTest,
+                         ::testing::Values(TDecidedCase{"Skipped", TTargetPlan::Skip, TEntryAction::Skipped},
+                                           TDecidedCase{"Unchanged", TTargetPlan::Unchanged, TEntryAction::Unchanged}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -227,4 +227,116 @@ TEST_F(HeldTargetsTest, AnAbortConfirmedDuringTheQuestionsWritesNothing) {
     EXPECT_TRUE(host.ErrorBoxes.empty());
 }
 
+// The installed program, still running: its exe, and a DLL it loaded, are mapped as images, which
+// open for deleting but never for writing. Each is found before the first write, in table order
+// with the other held files, and one that already holds the update is left without a question.
+struct TImageCase {
+    const char* Name;
+    const char* File;
+};
+
+class HeldImageTest : public HeldTargetsTest, public ::testing::WithParamInterface<TImageCase> {
+protected:
+    std::string Image() const { return map + "\\" + GetParam().File; }
+    // Entries 1..kCount with the image's entry between 20 and 21, holding `imageBytes`.
+    void WriteUpdate(const std::string& imageBytes) {
+        TEntries entries;
+        for (int k = 1; k <= kCount; ++k) {
+            entries.push_back({"%InstallDir%\\" + Name(k), New(k)});
+            if (k == 20) entries.push_back({"%InstallDir%\\" + std::string(GetParam().File), imageBytes});
+        }
+        WriteTestFile(source + "\\UpdatesMap.dt", SoundArchive(entries).Bytes());
+    }
+};
+
+TEST_P(HeldImageTest, IsAskedAboutBeforeTheFirstWriteInTableOrder) {
+    driver::HeldFile earlier(Target(10), driver::HeldFile::TSharing::None);
+    ASSERT_TRUE(earlier.Holding());
+    driver::HeldFile holder(Image(), driver::HeldFile::TSharing::Image);
+    ASSERT_TRUE(holder.Holding());
+    const std::string image = ReadBytes(Image());
+    WriteUpdate("new image");
+    std::vector<std::vector<int>> changedWhileAsked;
+    host.OnAsk = [&] { changedWhileAsked.push_back(Changed({10})); };
+    host.Answers = {mrIgnore, mrRetry, mrAbort};
+
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Failed);
+
+    EXPECT_EQ(QuestionTexts(), (std::vector<std::string>{Question(10), texts::FileWriteError(Image()),
+                                                        texts::FileWriteError(Image())}));
+    EXPECT_EQ(changedWhileAsked, (std::vector<std::vector<int>>{{}, {}, {}}));
+    earlier.Release();
+    EXPECT_EQ(Changed(), std::vector<int>{});
+    EXPECT_TRUE(ReadBytes(Image()) == image);
+}
+
+TEST_P(HeldImageTest, ThatAlreadyHoldsTheUpdateNeedsNoQuestion) {
+    driver::HeldFile holder(Image(), driver::HeldFile::TSharing::Image);
+    ASSERT_TRUE(holder.Holding());
+    WriteUpdate(ReadBytes(Image()));
+
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
+    for (int k = 1; k <= kCount; ++k) EXPECT_EQ(ReadBytes(Target(k)), New(k)) << k;
+    bool logged = false;
+    for (const auto& [target, action] : log.Entries)
+        if (target == Image()) logged = action == TEntryAction::Unchanged;
+    EXPECT_TRUE(logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, HeldImageTest,
+                         ::testing::Values(TImageCase{"RunningProgram", "velmoramap.exe"},
+                                           TImageCase{"LoadedLibrary", "velmoracore.dll"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The check handles the window's messages at least every 50 ms of its clock, between the targets
+// it tests and while it compares a held file's bytes, as the other checks before the first write
+// do. Here each reading of the clock advances it 10 ms.
+struct TPacingCase {
+    const char* Name;
+    std::size_t HeldBytes;  // of a held target that already holds the update; none when 0
+};
+
+class CheckPacingTest : public HeldTargetsTest, public ::testing::WithParamInterface<TPacingCase> {};
+
+TEST_P(CheckPacingTest, HandlesTheWindowsMessagesEvery50Ms) {
+    constexpr std::uint64_t kStep = 10;
+    std::optional<driver::HeldFile> holder;
+    if (GetParam().HeldBytes > 0) {
+        TEntries entries;
+        for (int k = 1; k <= kCount; ++k)
+            entries.push_back({"%InstallDir%\\" + Name(k), k == 20 ? Pattern(GetParam().HeldBytes, 20) : New(k)});
+        WriteTestFile(source + "\\UpdatesMap.dt", SoundArchive(entries).Bytes());
+        WriteTestFile(Target(20), Pattern(GetParam().HeldBytes, 20));
+        holder.emplace(Target(20), driver::HeldFile::TSharing::Read);
+        ASSERT_TRUE(holder->Holding());
+    }
+    std::uint64_t now = 0;
+    bool turnsBegun = false;
+    std::vector<std::uint64_t> handled;  // the clock at each handling before the first turn
+    const HookReset<std::uint64_t()> clockReset{test_hooks::SealCheckClock};
+    test_hooks::SealCheckClock = [&] { return now += kStep; };
+    host.OnProcessMessages = [&](int) {
+        if (!turnsBegun) handled.push_back(now);
+    };
+    const HookReset<void(std::size_t, const std::function<void()>&)> entryReset{test_hooks::BeforeEntry};
+    test_hooks::BeforeEntry = [&](std::size_t, const std::function<void()>&) { turnsBegun = true; };
+
+    EXPECT_EQ(RunUpdate(run, host), TRunOutcome::Complete);
+
+    // The clock was read for every target tested, and for every chunk compared.
+    EXPECT_GE(now, kStep * (kCount + GetParam().HeldBytes / (64 << 10)));
+    ASSERT_FALSE(handled.empty());
+    EXPECT_LE(handled.front(), 50 + 2 * kStep);
+    for (std::size_t i = 1; i < handled.size(); ++i)
+        EXPECT_LE(handled[i] - handled[i - 1], 50 + 2 * kStep) << "handling " << i;
+    EXPECT_LE(now - handled.back(), 50 + 2 * kStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, CheckPacingTest,
+                         ::testing::Values(TPacingCase{"ManyTargets", 0},
+                                           TPacingCase{"ALargeHeldFileThatHoldsTheUpdate", std::size_t{8} << 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
