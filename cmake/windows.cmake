@@ -36,10 +36,25 @@ function(add_layer target folder)
     add_link_check(${target} ${ARGN})
 endfunction()
 
+# comctl32.dll is not a known DLL: imported at start, it and what it pulls in (uxtheme.dll, among
+# others) would be looked for beside the program before WinMain limits the search. It is
+# delay-loaded instead: loaded at the window's first call into it, from the system folder (or the
+# manifest's side-by-side copy).
+find_program(DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+set(COMCTL32_DELAY_LIBRARY ${CMAKE_BINARY_DIR}/generated/libcomctl32_delay.a)
+add_custom_command(OUTPUT ${COMCTL32_DELAY_LIBRARY}
+    COMMAND ${DLLTOOL} --input-def ${CMAKE_SOURCE_DIR}/cmake/comctl32_delay.def --output-delaylib ${COMCTL32_DELAY_LIBRARY}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/comctl32_delay.def
+    COMMENT "The delay-load library of comctl32.dll")
+add_custom_target(comctl32_delay_library DEPENDS ${COMCTL32_DELAY_LIBRARY})
+add_library(comctl32_delay STATIC IMPORTED)
+set_target_properties(comctl32_delay PROPERTIES IMPORTED_LOCATION ${COMCTL32_DELAY_LIBRARY})
+add_dependencies(comctl32_delay comctl32_delay_library)
+
 add_link_check(installer_portable)
 add_layer(installer_win global installer_portable user32 gdi32 advapi32 shell32 ole32)
 add_layer(installer_engine engine installer_win)
-add_layer(installer_app app installer_engine comctl32)
+add_layer(installer_app app installer_engine comctl32_delay)
 
 # The Windows headers and the standard ones most units include, compiled once for the three
 # layers, which share their compile options: parsing them was about half of each unit's time. The
@@ -84,6 +99,21 @@ target_link_libraries(setup PRIVATE installer_core)
 # rebuilt and compared: no link time stamp, no build folder in the code (file names in assertions
 # and exceptions are relative to the tree), and no symbol table in what is shipped.
 target_link_options(setup PRIVATE -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+
+# The program's load configuration (`_load_config_used` in main_win.cpp) limits the search for its
+# static imports to the system folder. GNU ld keeps the structure but leaves the header's
+# load-configuration directory empty: a step after the link fills it, from the address in the
+# linker's map, and the header's checksum again (the same bytes every build; signing comes after).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(fill_load_config target)
+    set(map ${CMAKE_BINARY_DIR}/maps/${target}.map)
+    target_link_options(${target} PRIVATE -Wl,-Map=${map})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/fill-load-config.py $<TARGET_FILE:${target}> ${map}
+        VERBATIM)
+endfunction()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
+fill_load_config(setup)
 
 # The vendor's public key (PEM, P-256): with it setup.exe installs only archives listed in a
 # SHA256SUMS whose SHA256SUMS.sig verifies with that key. Without it (the default) a SHA256SUMS
@@ -147,7 +177,7 @@ if(BUILD_TESTING)
     # The import tables of setup.exe and dtpack.exe name only DLLs Windows never takes from the
     # program's folder (a plain check of the file, no Wine). objdump and nm are the toolchain's
     # (x86_64-w64-mingw32-objdump cross, objdump in MSYS2).
-    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:setup>)
+    add_test(NAME setup_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh --load-config "${CMAKE_OBJDUMP}" $<TARGET_FILE:setup>)
     add_test(NAME dtpack_imports COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_imports.sh "${CMAKE_OBJDUMP}" $<TARGET_FILE:dtpack>)
 
     # A vendor signs the built setup.exe; the signature verifies and a changed byte breaks it.

@@ -177,6 +177,7 @@ project_options(setup_slow)
 # The program's WinMain is compiled unchanged under another name, which the test main calls.
 target_compile_definitions(setup_slow PRIVATE WinMain=SetupWinMain)
 target_link_libraries(setup_slow PRIVATE installer_core)
+fill_load_config(setup_slow)
 
 # setup.exe as a vendor builds it with a key: the same program and resources, with a throwaway
 # key pair that the build folder keeps (made once, at the first configure), and a second private
@@ -197,6 +198,7 @@ add_executable(setup_keyed WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win.cpp ${SETU
                ${CMAKE_BINARY_DIR}/generated/setup_keyed_key.rc)
 project_options(setup_keyed)
 target_link_libraries(setup_keyed PRIVATE installer_core)
+fill_load_config(setup_keyed)
 
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*/*.cpp)
 set(WIN_TESTS_COMPILED_ALONE engine/held_targets_test.cpp faults/killed_test.cpp faults/killed_in_place_test.cpp

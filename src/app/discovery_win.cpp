@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 
+#include "app/installed_program.h"
 #include "engine/bundle_slot_win.h"
 #include "global/folders_win.h"
 #include "global/handles_win.h"
@@ -64,6 +65,7 @@ void ApplyUninstallEntries(TDiscovery& result) {
             return;
         }
         result.InstallPath = ReplaceAll(location, kProgramSubfolder, "");
+        result.NamedByUninstallEntry = true;
         return;
     }
 }
@@ -84,11 +86,20 @@ TDiscovery DiscoverInstallation() {
     }
 
     result.InstallPath = kDefaultFolder;
+    if (FileExistsPlain(std::string(kDefaultFolder) + std::string(kInstalledProgramFile)))
+        result.ProgramFolders.emplace_back(kDefaultFolder);
     for (const TProbe& probe : kProbes) {
-        if (FileExistsPlain(std::string(probe.File))) result.InstallPath = probe.Folder;
+        if (!FileExistsPlain(std::string(probe.File))) continue;
+        result.InstallPath = probe.Folder;
+        result.ProgramFolders.emplace_back(probe.Folder);
     }
     ApplyUninstallEntries(result);
     return result;
+}
+
+std::optional<std::string> FolderToGuess(const TDiscovery& found) {
+    if (!found.NamedByUninstallEntry && found.ProgramFolders.size() > 1) return std::nullopt;
+    return found.InstallPath;
 }
 
 void ShowDiscoveryError(const std::string& message) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,18 @@ struct TDiscovery {
     // Empty, or the message of an "InstallLocation" that is not a string (or changed while read),
     // to be shown with ShowDiscoveryError as it is.
     std::string Error;
+    // Every folder where the program was found (the default folder, then the probes in their
+    // order), and whether an uninstall entry named the proposal instead. A folder under drive C's
+    // root can be made by any user: where the program stands in two folders and no entry says
+    // which is the installation, an unattended run installs into none (FolderToGuess).
+    std::vector<std::string> ProgramFolders;
+    bool NamedByUninstallEntry = false;
 };
+
+// The proposal an unattended run may take without /D=, or nothing when the program was found in
+// more than one folder and no uninstall entry named one: only a person can tell which is the
+// installation.
+std::optional<std::string> FolderToGuess(const TDiscovery& found);
 
 // Runs the whole discovery. Raises EWinError only when the system cannot name the executable's
 // path; every other failure is either silent or reported in Error.

@@ -62,6 +62,14 @@ TSetupLog::TOpening TSetupLog::Open(const std::string& path) {
     const std::string folder = SplitFilePath(path).Folder;
     if (!folder.empty()) ForceDirectoriesQuiet(folder);
     TOpening opening;
+    // The run is elevated: a folder such as C:\Logs that any user could make may hold a link on the
+    // way to the log, which would carry its writes elsewhere.
+    THeldFolders folders;
+    const std::string resolved = ResolvedPath(path);
+    if (!folders.Hold(resolved.substr(0, resolved.rfind('\\'))).empty()) {
+        opening.Refused = true;
+        return opening;
+    }
     // Never through a link: opened as it stands, the file itself is judged by this handle. Write
     // sharing is denied, so nobody else writes it between the judgement and the run's last line.
     UniqueHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -81,7 +89,7 @@ TSetupLog::TOpening TSetupLog::Open(const std::string& path) {
     }
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) return opening;
-    opening.Log = std::make_unique<TSetupLog>(std::move(file));
+    opening.Log = std::make_unique<TSetupLog>(std::move(file), std::move(folders));
     opening.Log->Write("\xEF\xBB\xBF");
     return opening;
 }

@@ -11,18 +11,21 @@
 #include <string_view>
 
 #include "app/exit_status.h"
+#include "engine/held_folders_win.h"
 #include "engine/run_log.h"
 #include "global/handles_win.h"
 
 class TSetupLog final : public IRunLog {
 public:
     struct TOpening;
-    // Makes the file's folder when it is missing, then opens the file without following a link and
+    // Makes the file's folder when it is missing, refuses a folder reached through a link (the
+    // folders on the way are held from then on), then opens the file without following a link and
     // takes it only when JudgeLogTarget (app/log_target.h) does: a new or empty file, or a log of
     // ours, which is emptied through the handle. Others may read it while the run writes.
     static TOpening Open(const std::string& path);
-    // Takes an open file; Open makes one.
-    explicit TSetupLog(UniqueHandle file) : file_(std::move(file)) {}
+    // Takes an open file, and the folders on its way, held while the log lives; Open makes one.
+    explicit TSetupLog(UniqueHandle file, THeldFolders folders = {})
+        : folders_(std::move(folders)), file_(std::move(file)) {}
     TSetupLog(const TSetupLog&) = delete;
     TSetupLog& operator=(const TSetupLog&) = delete;
 
@@ -51,6 +54,7 @@ private:
     // A line of these parts, put together in line_: nothing allocated.
     void LineOf(std::initializer_list<std::string_view> parts) noexcept;
 
+    THeldFolders folders_;
     UniqueHandle file_;
     std::array<char, 1024> line_{};
     std::size_t lineLength_ = 0;

@@ -15,11 +15,17 @@ TExitStatus RunUnattended(const std::optional<std::string>& namedFolder, TSetupL
     // The wizard shows this in a box and goes on with the probes' proposal.
     if (!found.Error.empty() && log) log->Error(found.Error);
 
+    const std::optional<std::string> proposal = namedFolder ? namedFolder : FolderToGuess(found);
+    if (!proposal) {
+        if (log) log->Error(texts::ProgramFoundInSeveralFolders(found.ProgramFolders));
+        return esFailed;
+    }
+
     TRunContext run;
     run.SourceDir = found.SourceDir;
     run.BundlePath = found.BundlePath;
     run.BundleDescriptor = found.BundleDescriptor;
-    run.InstallDir = FolderAsNamed(namedFolder ? *namedFolder : found.InstallPath);
+    run.InstallDir = FolderAsNamed(*proposal);
     run.Log = log;
     if (log) log->InstallFolder(run.InstallDir);
     if (!DirExistsQuiet(run.InstallDir)) {

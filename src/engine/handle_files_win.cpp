@@ -102,6 +102,24 @@ UniqueHandle OpenFolderHeld(const std::string& path) {
                   kOpenReparsePoint);
 }
 
+UniqueHandle OpenFolderHeldIn(HANDLE parent, std::wstring_view name, bool openLink) {
+    if (parent && (name.empty() || name.find_first_of(L"\\/:") != std::wstring_view::npos)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    // Held, not deleted: without DELETE access of its own, the handle stands in the way of no open of
+    // the folder but one for deleting or renaming it (a listing that does not share deleting too).
+    return NtOpen(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kHeldFolderSharing,
+                  kDispositionOpen, kDirectoryFile | (openLink ? kOpenReparsePoint : 0));
+}
+
+bool IsLinkReparsePoint(HANDLE file) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) return false;
+    return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (info.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT || info.ReparseTag == IO_REPARSE_TAG_SYMLINK);
+}
+
 UniqueHandle OpenFolderToList(const std::string& path) {
     return UniqueHandle(CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -26,6 +26,17 @@ UniqueHandle CreateFolderHeld(const std::string& path);
 // last name (a link is opened itself, and FolderIsPlain then refuses it).
 UniqueHandle OpenFolderHeld(const std::string& path);
 
+// Opens `name`, a folder in the open `parent` (or, without a parent, the native full path `name`,
+// "\??\C:\"), relative to the parent's handle, for listing and reading its attributes, shared for
+// reading and writing but not for deleting: no one can rename, move or remove it while the handle
+// is held. With `openLink` a link of that name is opened itself, not followed. Empty when it
+// cannot be opened.
+UniqueHandle OpenFolderHeldIn(HANDLE parent, std::wstring_view name, bool openLink);
+
+// True when the open object is a link-type reparse point: a junction (mount point) or a symbolic
+// link. Other reparse points (a cloud file's placeholder, say) are ordinary files and folders.
+bool IsLinkReparsePoint(HANDLE file);
+
 // Opens the folder `path` for listing, sharing everything: what the program writes into anyway.
 UniqueHandle OpenFolderToList(const std::string& path);
 

@@ -12,6 +12,7 @@
 
 #include "engine/file_stream_win.h"
 #include "engine/handle_files_win.h"
+#include "engine/held_folders_win.h"
 #include "global/dialog_buttons.h"
 #include "global/error_mode_win.h"
 #include "global/handles_win.h"
@@ -32,23 +33,32 @@ enum class TTargetTest { Absent, Writable, Held };
 // A target that opens for deleting but not for writing is in use all the same: the image of a
 // running program or of a loaded DLL (mapped images may be renamed away, never replaced or
 // written), or a file whose holder refuses others writing, which refuses the rename over it too.
+// A target with a second name, or that is a link, is never written through: it counts as held.
 TTargetTest TestTarget(const std::wstring& target) {
     const QuietErrorMode quiet;
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    if (UniqueHandle(CreateFileW(target.c_str(), DELETE | FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
-        return TTargetTest::Writable;
+    const auto judged = [&target](const UniqueHandle& file) {
+        return WrittenOnlyThroughItsName(file.Get(), target) ? TTargetTest::Writable : TTargetTest::Held;
+    };
+    if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, kShareAll,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file)
+        return judged(file);
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TTargetTest::Absent;
     // Not a matter of sharing (a read-only target, which its turn makes writable first): it is
     // replaced as long as it opens for deleting.
-    if (error != ERROR_SHARING_VIOLATION &&
-        UniqueHandle(CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
-        return TTargetTest::Writable;
+    if (error != ERROR_SHARING_VIOLATION) {
+        if (const UniqueHandle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            file)
+            return judged(file);
+    }
     // The write in place, with the sharing of a holder that lets others write but not delete.
-    if (UniqueHandle(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+    if (const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        file && WrittenOnlyThroughItsName(file.Get(), target))
         return TTargetTest::Writable;
     return TTargetTest::Held;
 }

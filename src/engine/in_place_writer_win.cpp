@@ -4,6 +4,7 @@
 
 #include "engine/entry_copy_win.h"
 #include "engine/file_stream_win.h"
+#include "engine/held_folders_win.h"
 #include "engine/own_access_list_win.h"
 #include "global/handles_win.h"
 
@@ -23,6 +24,9 @@ bool TInPlaceWriter::Write(TTempFile& temp, const std::string& folder, const std
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER oldSize;
     if (!file || !GetFileSizeEx(file.Get(), &oldSize)) return false;
+    // A second name of another file (a hard link), or a link, planted since the check: written
+    // through, it would change that other file. It cannot be written; the turn asks about it.
+    if (!WrittenOnlyThroughItsName(file.Get(), target)) return false;
     // A target whose access list cannot be read gets no copy that might be readable by more people.
     TOwnAccessList own(file.Get());
     if (!own.Attributes()) return false;

@@ -12,6 +12,7 @@
 #include "engine/check_archive_win.h"
 #include "engine/copy_stream.h"
 #include "engine/extract_archive_win.h"
+#include "engine/held_folders_win.h"
 #include "engine/held_targets_win.h"
 #include "engine/paced_messages.h"
 #include "engine/seal_check_win.h"
@@ -74,6 +75,21 @@ bool CheckBundle(const TRunContext& run, IRunHost& host, const TCarriedUpdate& b
     return messages.Error.empty() && !host.Aborted();
 }
 
+// Every folder the archive writes in is reached from its volume's root without following a link,
+// and held from here to the run's end; a link on the way stops the run before its first write.
+std::string HoldTargetFolders(TArchiveView& view, const TRunContext& run, THeldFolders& held) {
+    if (view.Places.size() != view.Check.Table.Items.size() || view.PlacedFor != run.InstallDir)
+        PlaceViewEntries(view, run.InstallDir);
+    const std::string* last = nullptr;
+    for (const TEntryPlace& place : view.Places) {
+        if (last && *last == place.FolderKey) continue;
+        last = &place.FolderKey;
+        const std::string folder = place.Target.substr(0, place.Target.rfind('\\'));
+        if (const std::string link = held.Hold(folder); !link.empty()) return texts::FolderThroughLink(link);
+    }
+    return {};
+}
+
 // Both archives are read whole before the first file is written: damage met half way would
 // leave the installation with some files of the update and not others. The first problem is
 // stored as the extraction would store it. A run with no archive at all installs nothing, and
@@ -81,7 +97,7 @@ bool CheckBundle(const TRunContext& run, IRunHost& host, const TCarriedUpdate& b
 // file and a folder of one name cannot both be written. The seal is judged first: an archive the
 // vendor did not ship is read no further. Last, the targets other programs hold are asked about.
 bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
-                   const std::optional<TCarriedUpdate>& bundle, TMessages& messages) {
+                   const std::optional<TCarriedUpdate>& bundle, TMessages& messages, THeldFolders& held) {
     if (bundle && !CheckBundle(run, host, *bundle, messages)) return false;
     std::vector<TSealedArchive> present;
     for (std::size_t i = 0; i < archives.size(); ++i) {
@@ -130,6 +146,13 @@ bool CheckArchives(TRunContext& run, IRunHost& host, TRunArchives& archives,
         if (run.Log) run.Log->ArchiveChecked(view.Path, messages.Error);
         if (!messages.Error.empty()) return false;
     }
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        TArchiveView& view = archives[i];
+        if (view.State != TArchiveView::TState::Open) continue;
+        SetInstallDirFor(run, host, kUpdateArchives[i]);
+        messages.Error = HoldTargetFolders(view, run, held);
+        if (!messages.Error.empty()) return false;
+    }
     // What a killed run left is removed before anything is written, and the files in use found,
     // the window's messages handled at least every 50 ms throughout.
     TPacedMessages paced([&host] { host.ProcessMessages(); }, test_hooks::SealCheckClock);
@@ -175,7 +198,9 @@ TRunOutcome RunUpdate(TRunContext& run, IRunHost& host) {
     host.SetGaugeMaximum(ScaleForGauge(run.TotalBytes, run.TotalBytes));
     host.ShowGauge();
 
-    if (CheckArchives(run, host, archives, bundle, messages) && ExtractArchives(run, host, archives, messages))
+    // The folders written in, held until the run returns.
+    THeldFolders held;
+    if (CheckArchives(run, host, archives, bundle, messages, held) && ExtractArchives(run, host, archives, messages))
         host.SetGaugePosition(ScaleForGauge(run.TotalBytes, run.TotalBytes));
 
     if (host.Aborted()) return TRunOutcome::Aborted;

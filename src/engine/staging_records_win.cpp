@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -174,13 +175,78 @@ bool RemoveLeftBy(HKEY place, const std::wstring& name) {
     RegKey record;
     if (RegOpenKeyExW(place, name.c_str(), 0, KEY_READ | kView, record.Receive()) != ERROR_SUCCESS) return false;
     const TRecordRead read = ReadRecord(record.Get());
-    if (read.Owner && StillRuns(*read.Owner)) return false;
+    // A record with no owner yet is one a run has just made: only a known owner that is gone makes
+    // a record a killed run's.
+    if (!read.Owner || StillRuns(*read.Owner)) return false;
     bool allGone = true;
     for (const TStagingLine& line : read.Lines)
         if (!RemoveLeftFolder(line)) allGone = false;
     record = RegKey();
     if (allGone) RegDeleteKeyExW(place, name.c_str(), kView, 0);
     return true;
+}
+
+// A registry link: a key whose value of this name (of type REG_LINK) sends every open through it
+// elsewhere. Opened with REG_OPTION_OPEN_LINK, the link itself is what the handle names.
+bool IsLinkKey(HKEY key) {
+    DWORD type = 0;
+    const LONG result = RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr);
+    return result == ERROR_SUCCESS || result == ERROR_MORE_DATA;
+}
+
+// The keys from HKLM to the records' place, opened (or made) one name at a time relative to the
+// one above, never through a registry link: a link on the way makes the place one not trusted.
+struct TPlaceWay {
+    enum class TOutcome { Opened, Missing, Link, Failed };
+    TOutcome Outcome = TOutcome::Opened;
+    std::vector<RegKey> Keys;  // the keys opened, HKLM's child first
+    std::size_t FirstMade = 0;  // the first key this walk made; Keys.size() when none
+};
+
+TPlaceWay OpenPlaceWay(const std::wstring& path, bool make) {
+    TPlaceWay way;
+    way.FirstMade = std::wstring::npos;
+    HKEY parent = HKEY_LOCAL_MACHINE;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find(L'\\', at), path.size());
+        const std::wstring name = path.substr(at, end - at);
+        at = end + 1;
+        const bool last = end == path.size();
+        const REGSAM access = KEY_READ | kView | (last ? KEY_WRITE | (make ? WRITE_DAC | WRITE_OWNER : 0)
+                                                          : (make ? KEY_CREATE_SUB_KEY : 0));
+        RegKey key;
+        DWORD disposition = REG_OPENED_EXISTING_KEY;
+        LONG result;
+        if (make) {
+            TLocalDescriptor descriptor;
+            SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+            if (last && ConvertStringSecurityDescriptorToSecurityDescriptorW(kPlaceDescriptor, SDDL_REVISION_1,
+                                                                             descriptor.Receive(), nullptr))
+                attributes.lpSecurityDescriptor = descriptor.Get();
+            if (last && !attributes.lpSecurityDescriptor) {
+                way.Outcome = TPlaceWay::TOutcome::Failed;
+                break;
+            }
+            result = RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                                     access, last ? &attributes : nullptr, key.Receive(), &disposition);
+        } else {
+            result = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.Receive());
+        }
+        if (result != ERROR_SUCCESS) {
+            way.Outcome = result == ERROR_FILE_NOT_FOUND && !make ? TPlaceWay::TOutcome::Missing
+                                                                  : TPlaceWay::TOutcome::Failed;
+            break;
+        }
+        if (disposition == REG_CREATED_NEW_KEY && way.FirstMade == std::wstring::npos) way.FirstMade = way.Keys.size();
+        parent = key.Get();
+        way.Keys.push_back(std::move(key));
+        if (disposition != REG_CREATED_NEW_KEY && IsLinkKey(parent)) {
+            way.Outcome = TPlaceWay::TOutcome::Link;
+            break;
+        }
+    }
+    if (way.FirstMade == std::wstring::npos) way.FirstMade = way.Keys.size();
+    return way;
 }
 
 bool IsEmptyKey(HKEY key) {
@@ -195,38 +261,34 @@ bool IsEmptyKey(HKEY key) {
 std::string RecordPlaceName() { return "HKLM\\" + Narrow(PlacePath()); }
 
 TRecordPlace TRecordPlace::Open(bool make, IRunLog* log) {
-    RegKey key;
-    DWORD disposition = REG_OPENED_EXISTING_KEY;
-    const std::wstring path = PlacePath();
-    const LONG result =
-        make ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                               KEY_READ | KEY_WRITE | WRITE_DAC | WRITE_OWNER | kView, nullptr, key.Receive(), &disposition)
-             : RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WRITE | kView, key.Receive());
-    if (result == ERROR_FILE_NOT_FOUND && !make) return TRecordPlace(TState::Missing, {});
-    if (result != ERROR_SUCCESS) return TRecordPlace(TState::Failed, {});
-    // A place just made gets the descriptor; one found is judged as it stands.
-    if (disposition == REG_CREATED_NEW_KEY && !GiveDescriptor(key.Get())) return TRecordPlace(TState::Failed, {});
-    if (JudgeKey(key.Get()) != TPlaceVerdict::Trusted) {
-        if (log) log->RecordPlaceRefused(RecordPlaceName());
-        return TRecordPlace(TState::Refused, {});
+    TPlaceWay way = OpenPlaceWay(PlacePath(), make);
+    if (way.Outcome == TPlaceWay::TOutcome::Missing) return TRecordPlace(TState::Missing, {}, 0);
+    // A place just made gets the descriptor (again: it was given in the call that made it, which
+    // Wine ignores); one found is judged as it stands.
+    const bool madeNow = way.FirstMade < way.Keys.size();
+    if (way.Outcome == TPlaceWay::TOutcome::Failed || (madeNow && !GiveDescriptor(way.Keys.back().Get()))) {
+        // What was made goes again: it holds nothing yet.
+        TRecordPlace(TState::Opened, std::move(way.Keys), way.FirstMade).RemoveIfEmpty();
+        return TRecordPlace(TState::Failed, {}, 0);
     }
-    return TRecordPlace(TState::Opened, std::move(key));
+    if (way.Outcome == TPlaceWay::TOutcome::Link || JudgeKey(way.Keys.back().Get()) != TPlaceVerdict::Trusted) {
+        if (log) log->RecordPlaceRefused(RecordPlaceName());
+        return TRecordPlace(TState::Refused, {}, 0);
+    }
+    return TRecordPlace(TState::Opened, std::move(way.Keys), way.FirstMade);
 }
 
 void TRecordPlace::RemoveIfEmpty() {
     if (state_ != TState::Opened) return;
-    key_ = RegKey();
-    // The place, then each key above it that holds nothing else, up to the vendor's own key; a
-    // key with anything in it (another run's record, a value of the vendor's) stays, and so do
-    // those above it.
-    for (std::wstring path = PlacePath(); path.find(L'\\') != std::wstring::npos; path.resize(path.rfind(L'\\'))) {
-        RegKey key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kView, key.Receive()) != ERROR_SUCCESS ||
-            !IsEmptyKey(key.Get()))
-            return;
-        key = RegKey();
-        if (RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), kView, 0) != ERROR_SUCCESS) return;
+    // The keys this run made, deepest first, each through the handle it was made with: a key with
+    // anything in it (another run's record, a value of the vendor's) stays, and so do those above
+    // it. A key that was there before the run is never removed, empty or not.
+    while (way_.size() > firstMade_) {
+        if (!IsEmptyKey(way_.back().Get()) || RegDeleteKeyExW(way_.back().Get(), L"", kView, 0) != ERROR_SUCCESS) break;
+        way_.pop_back();
     }
+    way_.clear();
+    state_ = TState::Missing;
 }
 
 std::optional<TRunRecord> TRunRecord::Begin(const TRecordPlace& place, const TRandom& random) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/run_log.h"
 #include "engine/staging_record.h"
@@ -34,14 +35,17 @@ public:
     static TRecordPlace Open(bool make, IRunLog* log);
 
     TState State() const { return state_; }
-    HKEY Key() const { return key_.Get(); }
-    // Removes the place, and the keys above it up to the vendor's, where nothing is left in them.
+    HKEY Key() const { return way_.empty() ? nullptr : way_.back().Get(); }
+    // Removes the place, and the keys above it that this run made, where nothing is left in them;
+    // the place is then closed.
     void RemoveIfEmpty();
 
 private:
-    TRecordPlace(TState state, RegKey key) : state_(state), key_(std::move(key)) {}
+    TRecordPlace(TState state, std::vector<RegKey> way, std::size_t firstMade)
+        : state_(state), way_(std::move(way)), firstMade_(firstMade) {}
     TState state_;
-    RegKey key_;
+    std::vector<RegKey> way_;  // the keys from HKLM's child to the place, held
+    std::size_t firstMade_;    // the first of them this run made
 };
 
 // This run's record: made at the first staging folder, removed when every folder it names is gone.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace texts {
 
@@ -36,6 +37,10 @@ inline std::string FolderCreateError(const std::string& folder) {
 inline std::string FileWriteError(const std::string& target) {
     return "Ошибка записи файла: \"" + target + "\".";
 }
+// A junction, mount point or symbolic link on the way to a folder the update writes in.
+inline std::string FolderThroughLink(const std::string& link) {
+    return "Путь к папке проходит через ссылку: \"" + link + "\". Укажите вместо неё папку, на которую она указывает.";
+}
 // The seal check.
 inline std::string ArchiveDamaged(const std::string& archive) { return "Архив повреждён: \"" + archive + "\"."; }
 inline std::string ArchiveNotAuthentic(const std::string& archive) {
@@ -59,6 +64,12 @@ inline std::string EntryNotInFlight(std::size_t index) {
 inline constexpr std::string_view kProgramNotFound = "Не обнаружена программа в указанной папке. Продолжить?";
 inline constexpr std::string_view kInstallFolderError = "Ошибка создания директории.\rУкажите другое имя.";
 inline constexpr std::string_view kAbortQuestion = "Прервать установку программы?";
+// An unattended run without /D= that found the program in several folders: it installs into none.
+inline std::string ProgramFoundInSeveralFolders(const std::vector<std::string>& folders) {
+    std::string list;
+    for (const std::string& folder : folders) list += (list.empty() ? "\"" : ", \"") + folder + "\"";
+    return "Программа обнаружена в нескольких папках: " + list + ". Укажите папку установки параметром /D=.";
+}
 
 // The wizard window: captions of the window definition.
 inline constexpr std::string_view kProductLabel = "Brisquel";

@@ -180,6 +180,55 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"BytesAreAnError", {}, {}, {{"VelmoraMap", TRegValue{REG_BINARY, {'D', 0, ':', 0}}}}, "C:\\Program Files\\Korlund", kInvalidType}),
     [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.Title); });
 
+// The program found in the default folder and at the probes: every folder is named, and an
+// unattended run takes the proposal only when there is one such folder or an uninstall entry
+// named the proposal. A folder under drive C's root can be made by any user.
+struct TGuessCase {
+    const char* Title;
+    bool Default;             // the program in the default folder
+    std::vector<int> Probes;  // table rows (1..5) whose file is made
+    bool Entry;               // an uninstall entry names a folder
+    std::vector<std::string> Folders;
+    std::optional<std::string> Guess;
+};
+
+void PrintTo(const TGuessCase& c, std::ostream* out) { *out << c.Title; }
+
+class DiscoveryGuess : public DiscoveryTest, public testing::WithParamInterface<TGuessCase> {};
+
+TEST_P(DiscoveryGuess, TakesOnlyAnUnambiguousFolder) {
+    const TGuessCase& c = GetParam();
+    const std::string defaultProgram = "C:\\Program Files\\Korlund\\VelmoraMap\\velmoramap.exe";
+    ASSERT_FALSE(PathExists(defaultProgram));
+    TTempTree tree;
+    if (c.Default) tree.AddFile(defaultProgram);
+    for (int row : c.Probes) tree.AddFile(kProbeFiles[row - 1]);
+    TTempUninstallEntries entries;
+    if (c.Entry) {
+        entries.AddEntry("VelmoraMap");
+        entries.SetValue("VelmoraMap", "InstallLocation", StringValue(L"C:\\Program Files\\Korlund\\VelmoraMap"));
+    }
+
+    const TDiscovery found = DiscoverInstallation();
+
+    EXPECT_EQ(found.ProgramFolders, c.Folders);
+    EXPECT_EQ(FolderToGuess(found), c.Guess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiscoveryGuess,
+    testing::Values(
+        TGuessCase{"NothingFoundProposesTheDefault", false, {}, false, {}, "C:\\Program Files\\Korlund"},
+        TGuessCase{"OnlyTheDefault", true, {}, false, {"C:\\Program Files\\Korlund"}, "C:\\Program Files\\Korlund"},
+        TGuessCase{"OneProbe", false, {4}, false, {"C:\\Velmora"}, "C:\\Velmora"},
+        // A copy planted under C:\Korlund beside the real installation wins nothing.
+        TGuessCase{"DefaultAndAPlantedCopy", true, {5}, false,
+                   {"C:\\Program Files\\Korlund", "C:\\Korlund"}, std::nullopt},
+        TGuessCase{"TwoProbes", false, {2, 4}, false, {"C:\\Program Files\\Velmora", "C:\\Velmora"}, std::nullopt},
+        TGuessCase{"AnEntryDecides", true, {5}, true,
+                   {"C:\\Program Files\\Korlund", "C:\\Korlund"}, "C:\\Program Files\\Korlund"}),
+    [](const testing::TestParamInfo<TGuessCase>& info) { return std::string(info.param.Title); });
+
 // The walk above relies on this order; it is not the order the keys were made in.
 TEST_F(DiscoveryTest, EnumerationOrderIsByName) {
     TTempUninstallEntries entries;

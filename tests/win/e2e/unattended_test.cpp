@@ -275,6 +275,7 @@ class UnattendedFailure : public Unattended, public ::testing::WithParamInterfac
 public:
     std::unique_ptr<driver::HeldFile> held;
     std::unique_ptr<TMadeFolder> proposed;
+    std::vector<std::unique_ptr<TMadeFolder>> installed;  // each holds the program
 };
 
 std::string NamedFolder(const Unattended& t) { return "/D=" + t.InstallFolder(); }
@@ -356,6 +357,21 @@ const TFailureCase kFailures[] = {
                                          "Вопрос: Не обнаружена программа в указанной папке. Продолжить?",
                                          "Ответ без участия пользователя: Отмена."};
      }},
+    // The program in the default folder and a copy any user could make under C:\: the run cannot
+    // tell which is the installation, so it installs into neither and asks for /D=.
+    {"ProgramFoundInTwoFoldersIsInstalledIntoNone", [](const Unattended&) { return std::string(); },
+     [](UnattendedFailure& t) {
+         t.PrepareUpdate();
+         for (const char* folder : {"C:\\Program Files\\Korlund", "C:\\Korlund"}) {
+             t.installed.push_back(std::make_unique<TMadeFolder>(folder));
+             MarkInstalled(folder);
+         }
+     },
+     [](const Unattended&) {
+         return std::vector<std::string>{
+             "Ошибка: Программа обнаружена в нескольких папках: \"C:\\Program Files\\Korlund\", \"C:\\Korlund\". "
+             "Укажите папку установки параметром /D=."};
+     }},
 };
 
 TEST_P(UnattendedFailure, EndsWithStatus1AndTheLogNamesTheMessage) {
@@ -370,6 +386,11 @@ TEST_P(UnattendedFailure, EndsWithStatus1AndTheLogNamesTheMessage) {
     EXPECT_FALSE(FolderExists(InstallFolder() + "\\Нет такой"));
     if (proposed) {
         EXPECT_FALSE(FolderExists(proposed->Path() + "\\VelmoraMap"));
+    }
+    for (const auto& folder : installed) {
+        EXPECT_EQ(ReadFileText(folder->Path() + "\\VelmoraMap\\velmoramap.exe"), "installed");
+        EXPECT_FALSE(FileExists(folder->Path() + "\\VelmoraMap\\map.txt"));
+        EXPECT_FALSE(FolderExists(folder->Path() + "\\VelmoraWork"));
     }
     EXPECT_EQ(LogLines(), LogStart(arguments) + GetParam().Log(*this) +
                               std::vector<std::string>{"Итог: ошибка, обновление не завершено (код завершения 1)."});
@@ -661,6 +682,17 @@ void SecondNameOfAnEarlierLog(Unattended& t, std::vector<std::string>& kept) {
     ASSERT_EQ(LinkCount(kept.front()), 2u) << "Windows does not see the two names of one file";
 }
 
+// A log's folder that is a link (a junction in C:\Logs2, made by a user who made the folder): an
+// earlier log where it points is not written over through it.
+void AnEarlierLogBehindALinkedFolder(Unattended& t, std::vector<std::string>& kept) {
+    SKIP_WITHOUT_UNIX_SIDE();
+    ASSERT_TRUE(ForceDirectoriesQuiet(t.Archive("elsewhere")));
+    WriteTestFile(t.Archive("elsewhere\\u.log"), kEarlierLog);
+    const TUnixShellRun link = RunUnixShell("ln -s elsewhere Logs2", t.Folder());
+    ASSERT_EQ(link.Status, 0) << link.Output;
+    kept = {t.Archive("Logs2\\u.log")};
+}
+
 void SomebodysText(Unattended& t, std::vector<std::string>& kept) {
     kept = {t.Archive("заметки.txt")};
     WriteTestFile(kept.front(), "Список дел: обновить Velmora\r\n");
@@ -696,7 +728,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedLog,
                                                            SecondNameOfAnEarlierLog, false},
                                            TRefusedLogCase{"SomebodysText", SomebodysText, true},
                                            TRefusedLogCase{"SomebodysTextInTheWizard", SomebodysText, false},
-                                           TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true}),
+                                           TRefusedLogCase{"TheInstalledProgram", TheInstalledProgram, true},
+                                           TRefusedLogCase{"AnEarlierLogBehindALinkedFolder",
+                                                           AnEarlierLogBehindALinkedFolder, true}),
                          [](const ::testing::TestParamInfo<TRefusedLogCase>& info) { return info.param.Name; });
 
 // A device is no file to keep a log in (in the extended form every path takes, it would become a

@@ -9,6 +9,7 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,12 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(Widen(run.InstallDir).c_str(), nullptr));
     }
     // A record as a killed run leaves it, in the test's own place.
-    void PlantRecord(const std::vector<TStagingLine>& lines, const TRecordOwner& owner = kGoneOwner) {
+    // Without an owner: as a run leaves it between making its record and noting itself in it.
+    void PlantRecord(const std::vector<TStagingLine>& lines, const std::optional<TRecordOwner>& owner = kGoneOwner,
+                     const std::string& place = {}) {
         RegKey record;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(records.Key() + "\\00000000deadbeef").c_str(), 0, nullptr,
+        const std::string in = place.empty() ? records.Key() : place;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(in + "\\00000000deadbeef").c_str(), 0, nullptr,
                                   0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, record.Receive(), nullptr),
                   ERROR_SUCCESS);
         const auto put = [&](const std::wstring& name, const std::string& bytes) {
@@ -63,7 +67,7 @@ protected:
                                      reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
                       ERROR_SUCCESS);
         };
-        put(L"Process", EncodeRecordOwner(owner));
+        if (owner) put(L"Process", EncodeRecordOwner(*owner));
         for (std::size_t i = 0; i < lines.size(); ++i) put(std::to_wstring(i), EncodeStagingLine(lines[i]));
     }
     // A staging folder of a killed run with one temporary file in it; its line in a record.
@@ -218,6 +222,91 @@ TEST_F(StagingRecordsTest, AKilledRunsRecordIsHonouredAndOnlyOurFilesGo) {
     RemoveTree(folder / "killed");
     EXPECT_EQ(ExtractOnce(archive, run.InstallDir), "");
     EXPECT_EQ(StagingRecordsNaming(folder.Path()), std::vector<std::string>{});
+}
+
+// A record with no owner yet is one a run has just made, not a killed run's: what it names stays.
+TEST_F(StagingRecordsTest, ARecordWithoutItsOwnerYetIsLeftAlone) {
+    const TStagingLine left = LeftStagingFolder(folder / "just made");
+    PlantRecord({left}, std::nullopt);
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "new"}})), "");
+
+    EXPECT_EQ(ReadBytes(Target("a.txt")), "new");
+    EXPECT_EQ(ReadBytes(left.Path + "\\" + TempNameFor("a.txt", 1)), "left");
+    EXPECT_EQ(StagingRecordsNaming(folder.Path()).size(), 1u);
+    RemoveTree(folder / "just made");
+    records.Clear();
+}
+
+// The records' place is reached without following a registry link: behind a link could be any
+// key, judged by its own descriptor and read as records. A link is a place not trusted: what it
+// leads to is never read, and the run stages beside its targets.
+TEST_F(StagingRecordsTest, APlaceThatIsARegistryLinkIsNeverRead) {
+    const std::string above = records.Key().substr(0, records.Key().rfind('\\'));
+    const std::string victimKey = above + "\\Victim";
+    const TStagingLine left = LeftStagingFolder(folder / "victim");
+    PlantRecord({left}, kGoneOwner, victimKey);
+    RegKey link;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(records.Key()).c_str(), 0, nullptr,
+                              REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                              link.Receive(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring target = L"\\Registry\\Machine\\" + Widen(victimKey);
+    ASSERT_EQ(RegSetValueExW(link.Get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                             static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    {
+        // The link leads where it says.
+        RegKey through;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(records.Key() + "\\00000000deadbeef").c_str(), 0,
+                                KEY_READ | KEY_WOW64_64KEY, through.Receive()),
+                  ERROR_SUCCESS);
+    }
+    TRecordedLog log;
+    run.Log = &log;
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "new"}})), "");
+
+    EXPECT_EQ(ReadBytes(Target("a.txt")), "new");
+    EXPECT_EQ(ReadBytes(left.Path + "\\" + TempNameFor("a.txt", 1)), "left");
+    EXPECT_EQ(log.RefusedPlaces, std::vector<std::string>{"HKLM\\" + records.Key()});
+    RegKey record;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(victimKey + "\\00000000deadbeef").c_str(), 0,
+                            KEY_READ | KEY_WOW64_64KEY, record.Receive()),
+              ERROR_SUCCESS);
+    // The link itself goes first, through a handle to it: removing the tree through it would go
+    // where it leads.
+    EXPECT_EQ(RegDeleteKeyExW(link.Get(), L"", KEY_WOW64_64KEY, 0), ERROR_SUCCESS);
+    RemoveTree(folder / "victim");
+}
+
+// The run removes the keys it made for its records, and only those: an empty key of the vendor's
+// that was there before the run stays.
+TEST_F(StagingRecordsTest, AnEmptyKeyThatWasThereBeforeTheRunStays) {
+    const std::string above = records.Key().substr(0, records.Key().rfind('\\'));
+    RegKey vendor;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(above).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              nullptr, vendor.Receive(), nullptr),
+              ERROR_SUCCESS);
+    vendor = RegKey();
+    bool placeMade = false;
+    test_hooks::BeforeEntry = [&](std::size_t index, const std::function<void()>&) {
+        if (index != 1) return;
+        RegKey place;
+        placeMade = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(records.Key()).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                                  place.Receive()) == ERROR_SUCCESS;
+    };
+
+    EXPECT_EQ(Extract(SoundArchive({{"%InstallDir%\\a.txt", "new a"}, {"%InstallDir%\\b.txt", "new b"}})), "");
+
+    EXPECT_EQ(ReadBytes(Target("b.txt")), "new b");
+    EXPECT_TRUE(placeMade);
+    RegKey key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(records.Key()).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                            key.Receive()),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(above).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()),
+              ERROR_SUCCESS);
 }
 
 // What a killed run left goes before the first write.
