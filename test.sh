@@ -35,34 +35,29 @@ results=$PWD/build/test-results
 rm -rf "$results"
 mkdir -p "$results"
 
-# Three runs side by side: the Windows tests wait on Wine and on their sessions' desktops more
-# than they compute, and the native tests and the fuzz minute use what they leave of the cores.
-# The native tests' and the fuzzer's output go to files, shown after the Windows tests' own.
 phase=$(date +%s)
-echo "== Windows tests under Wine, with the native tests (sanitizers) and the archive table fuzzer beside them"
-native_tests_log=build/check/native-tests.log
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 native_tests_status=0
-ctest --test-dir build/check --output-on-failure --no-tests=error -j"$jobs" --output-junit "$results/native.xml" \
-    >"$native_tests_log" 2>&1 &
-native_tests_pid=$!
+ctest --test-dir build/check --output-on-failure --no-tests=error -j"$jobs" --output-junit "$results/native.xml" ||
+    native_tests_status=$?
+echo "native test time: $(since "$phase")"
+
+phase=$(date +%s)
+echo "== Windows tests under Wine, with the archive table reader fuzzed beside them"
 fuzz_log=build/check/fuzz.log
 fuzz_status=0
 scripts/fuzz.sh build/check 60 >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-# Their CTest fixtures start and end four Wine sessions of their own (scripts/wine-session.sh); a
+# Their CTest fixtures start and end three Wine sessions of their own (scripts/wine-session.sh); a
 # case that uses a desktop takes a whole session, and may wait for one in a CTest slot: hence the
 # slots beyond the cores.
 windows_status=0
-env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure --no-tests=error -j"$((jobs + 5))" \
+env -u WINEPREFIX -u DISPLAY ctest --test-dir build/win --output-on-failure --no-tests=error -j"$((jobs + 4))" \
     --output-junit "$results/windows.xml" || windows_status=$?
-wait "$native_tests_pid" || native_tests_status=$?
 wait "$fuzz_pid" || fuzz_status=$?
-# The native tests' output, whole when one failed and as its closing lines otherwise.
-echo "-- native tests under AddressSanitizer and UndefinedBehaviorSanitizer:"
-if [ "$native_tests_status" != 0 ]; then cat "$native_tests_log"; else grep -A2 'tests passed' "$native_tests_log"; fi
 echo "-- fuzzing:"
 cat "$fuzz_log"
-echo "test time: $(since "$phase")"
+echo "Windows test and fuzz time: $(since "$phase")"
 echo "build and test time: $(since "$start")"
 
 # Every test CTest ran, from its JUnit reports (scripts/count-tests.py), and the fuzz minute as one.

@@ -7,11 +7,11 @@
 # it does by itself after a source of a test program changes. A TEST_P case is one CTest test that
 # runs all its parameters.
 #
-# On Linux every case runs under Wine (scripts/wine-run.sh) in one of four Wine sessions, each a
+# On Linux every case runs under Wine (scripts/wine-run.sh) in one of three Wine sessions, each a
 # CTest fixture (`wine_session`, `wine_session_2`, ...) whose setup test starts Xvfb and a prefix
 # and writes the session's file (WINE_SESSION_FILE, wine-session-N.env), and whose cleanup test ends
 # them. Each session is a desktop and a machine of its own: a case that takes turns (on the desktop,
-# on the machine's state) takes a whole session, whichever is free first, so four such cases run at
+# on the machine's state) takes a whole session, whichever is free first, so three such cases run at
 # once (they wait on Wine more than they compute); the other cases take the sessions in turn. So `ctest --test-dir build/win [-R case] [-j N]`
 # needs nothing prepared. On Windows the cases run on the machine itself and take turns through
 # CTest's resource locks.
@@ -43,7 +43,7 @@ function(win_test_locks relative out)
     set(${out} ${locks} PARENT_SCOPE)
 endfunction()
 
-# The sessions: on Linux four, each with its file and fixture (session 1 keeps the plain names,
+# The sessions: on Linux three, each with its file and fixture (session 1 keeps the plain names,
 # which README and scripts name).
 function(win_session n fileOut fixtureOut)
     if(n EQUAL 1)
@@ -56,7 +56,7 @@ function(win_session n fileOut fixtureOut)
 endfunction()
 
 if(CMAKE_HOST_UNIX)
-    set(WIN_TEST_SESSIONS 1 2 3 4)
+    set(WIN_TEST_SESSIONS 1 2 3)
     set(WIN_SESSION_FILES "")
     set(WIN_SESSION_FIXTURES "")
     foreach(n IN LISTS WIN_TEST_SESSIONS)
